@@ -1,0 +1,79 @@
+#include "module_library.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace vorlix_host {
+
+namespace {
+
+#if defined(_WIN32)
+void* openLibrary(const std::string& path, std::string& error) {
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(module);
+}
+void* findSymbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* openLibrary(const std::string& path, std::string& error) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* message = dlerror();
+        error = message != nullptr ? message : "cannot load " + path;
+    }
+    return handle;
+}
+void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+void closeLibrary(void* handle) { dlclose(handle); }
+#endif
+
+template <typename Entry>
+Entry entryFrom(void* symbol) {
+    Entry entry;
+    static_assert(sizeof entry == sizeof symbol, "entries are address-sized");
+    __builtin_memcpy(&entry, &symbol, sizeof entry);
+    return entry;
+}
+
+}  // namespace
+
+ModuleLibrary::~ModuleLibrary() { unload(); }
+
+bool ModuleLibrary::load(const std::string& path) {
+    unload();
+    path_ = path;
+    error_.clear();
+    handle_ = openLibrary(path, error_);
+    if (handle_ == nullptr) return false;
+    getModuleProperties = entryFrom<WireGetModuleProperties>(findSymbol(handle_, "getModuleProperties"));
+    makeModule = entryFrom<WireMakeModule>(findSymbol(handle_, "makeModule"));
+    if (!loaded()) {
+        error_ = path + " does not export getModuleProperties and makeModule";
+        unload();
+        return false;
+    }
+    return true;
+}
+
+void ModuleLibrary::unload() {
+    if (handle_ != nullptr) closeLibrary(handle_);
+    handle_ = nullptr;
+    getModuleProperties = nullptr;
+    makeModule = nullptr;
+}
+
+std::string ModuleLibrary::defaultPath() {
+#if defined(_WIN32)
+    return "vorlix.dll";
+#else
+    return "vorlix.so";
+#endif
+}
+
+}  // namespace vorlix_host

@@ -1,0 +1,41 @@
+// Loads a module library by path and finds its two entry points, as a host
+// does: by exported name only.
+#pragma once
+
+#include <string>
+
+#include "wire_layout.h"
+
+namespace vorlix_host {
+
+class ModuleLibrary {
+public:
+    ModuleLibrary() = default;
+    explicit ModuleLibrary(const std::string& path) { load(path); }
+    ~ModuleLibrary();
+
+    ModuleLibrary(const ModuleLibrary&) = delete;
+    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+
+    // Loads the file and resolves both entry points; false with error() set
+    // when either step fails.
+    bool load(const std::string& path);
+    void unload();
+
+    bool loaded() const { return getModuleProperties != nullptr && makeModule != nullptr; }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+    // The library's own default, next to the running program or test.
+    static std::string defaultPath();
+
+    WireGetModuleProperties getModuleProperties = nullptr;
+    WireMakeModule makeModule = nullptr;
+
+private:
+    void* handle_ = nullptr;
+    std::string path_;
+    std::string error_;
+};
+
+}  // namespace vorlix_host

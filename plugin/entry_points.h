@@ -1,0 +1,25 @@
+// The library's two exported functions, with C linkage and plain names.
+#pragma once
+
+#include <cstdint>
+
+#include "host_interface.h"
+
+#if defined(_WIN32)
+#define VORLIX_EXPORT __declspec(dllexport)
+#else
+#define VORLIX_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+// Describes the module type at `index`; answers 1 for index 0, else 0.
+// Always sets info->interfaceVersion.
+VORLIX_EXPORT int32_t getModuleProperties(int32_t index, vorlix::ModuleInfo* info) noexcept;
+
+// Creates an instance; answers its record, or null for a refused index or
+// kind or a failed allocation.
+VORLIX_EXPORT vorlix::InstanceRecord* makeModule(int32_t index, int32_t kind,
+                                                 vorlix::HostCallback callback,
+                                                 intptr_t hostValue) noexcept;
+}

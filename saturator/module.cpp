@@ -1,0 +1,53 @@
+#include "module.h"
+
+#include "saturate_kernel.h"
+
+namespace vorlix {
+
+namespace {
+
+struct PinDescription {
+    const char* name;
+    const char* defaultText;  // null: not written
+    int32_t direction;
+    float* Module::*buffer;
+};
+
+const PinDescription kPins[] = {
+    {"Signal", "0", PIN_IN, &Module::signalBuffer},
+    {"Thresh", "5", PIN_IN, &Module::threshBuffer},
+    {"Output", nullptr, PIN_OUT, &Module::outputBuffer},
+};
+constexpr int32_t kPinCount = static_cast<int32_t>(sizeof kPins / sizeof kPins[0]);
+
+}  // namespace
+
+// Writes only the fields a pin has; flags, the spare words and, for the
+// output, the default text stay as the caller had them.
+bool Module::describePin(int32_t index, PinInfo* info) {
+    if (index < 0 || index >= kPinCount) return false;
+    const PinDescription& pin = kPins[index];
+    info->name = pin.name;
+    if (pin.defaultText != nullptr) info->defaultText = pin.defaultText;
+    info->direction = pin.direction;
+    info->dataType = PIN_TYPE_AUDIO;
+    info->variable = &(this->*pin.buffer);
+    return true;
+}
+
+void Module::open() {
+    SEModule_base::open();
+    if (!pinTableBuilt()) return;  // idleProcess stays
+    setProcessRoutine(ProcessRoutine::of(processSaturate));
+}
+
+void processSaturate(void* object, int32_t offset, int32_t count) {
+    if (count <= 0) return;
+    auto* module = static_cast<Module*>(SEModule_base::fromObject(object));
+    // The threshold is read once, here, so an output buffer that overlaps
+    // Thresh cannot change it inside the block.
+    const float threshold = module->threshBuffer[offset];
+    saturateSpan(module->signalBuffer + offset, module->outputBuffer + offset, count, threshold);
+}
+
+}  // namespace vorlix
