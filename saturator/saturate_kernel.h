@@ -2,6 +2,7 @@
 // y = x - x*|x| / (4T) and held at +-T beyond |x| = 2T.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace vorlix {
@@ -13,7 +14,14 @@ struct SaturateConstants {
     float limit;      // T + T in float
 };
 
-SaturateConstants saturateConstants(float threshold);
+// The one division of a call.
+inline SaturateConstants saturateConstants(float threshold) {
+    SaturateConstants c;
+    c.threshold = threshold;
+    c.inverse = static_cast<float>(1.0 / (4.0 * static_cast<double>(threshold)));
+    c.limit = threshold + threshold;
+    return c;
+}
 
 // The reference definition of one output sample. Every faster body must give
 // the same bits (any NaN matches any NaN). The rules, stated once:
@@ -27,7 +35,20 @@ SaturateConstants saturateConstants(float threshold);
 //    0 * inf = NaN; it gives the curve's own value instead: the input itself,
 //    negated when T is -0, which is the clip value at that threshold. A NaN
 //    input or threshold still gives NaN.
-float saturateSample(float x, const SaturateConstants& c);
+// The vector bodies (saturate_kernel_sse2.cpp, saturate_kernel_avx2.cpp)
+// each say how they keep these rules.
+inline float saturateSample(float x, const SaturateConstants& c) {
+    const float magnitude = std::fabs(x);
+    if (magnitude > c.limit) {
+        return std::signbit(x) ? -c.threshold : c.threshold;
+    }
+    if (x == 0.0f && std::isinf(c.inverse)) {
+        return std::signbit(c.threshold) ? -x : x;
+    }
+    const double product = static_cast<double>(magnitude) * static_cast<double>(c.inverse);
+    const double difference = 1.0 - product;
+    return static_cast<float>(difference * static_cast<double>(x));
+}
 
 // The literal loop over a block: the reference the shipped kernel is checked
 // against. `output` may equal `signal` (in place); each sample is read before
@@ -36,8 +57,25 @@ void saturateSpanReference(const float* signal, float* output, int32_t count,
                            float threshold);
 
 // The shipped kernel: same bits as the reference, for any count and for
-// `output` equal to `signal`.
+// `output` equal to `signal`. The body (below) is chosen once, at the first
+// call, from what the processor and the operating system support.
 void saturateSpan(const float* signal, float* output, int32_t count,
                   float threshold);
+
+// The kernel bodies, one per instruction set. Scalar is portable C++ and
+// always there; Sse2 and Avx2 exist on x86 builds only, and Avx2 only where
+// the processor has AVX2 and the operating system saves the YMM registers.
+enum class KernelBody { Scalar, Sse2, Avx2 };
+
+const char* kernelBodyName(KernelBody body);
+bool kernelBodyAvailable(KernelBody body);
+
+// The body saturateSpan runs on this machine.
+KernelBody shippedKernelBody();
+
+// One chosen body, for tests and benchmarks. Returns false, touching
+// nothing, when that body is not available here.
+bool saturateSpanWith(KernelBody body, const float* signal, float* output,
+                      int32_t count, float threshold);
 
 }  // namespace vorlix

@@ -1,0 +1,143 @@
+// Every one of the 2^32 float bit patterns, at each threshold of a table
+// that reaches every branch of the definition (clip, parabola, NaN, the
+// infinite inverse of +-0 and of the smallest subnormal, negative and
+// infinite thresholds), through the shipped kernel and each body this
+// machine runs, against the literal loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include "kernel_bodies.h"
+
+namespace vorlix::test {
+namespace {
+
+struct ThresholdCase {
+    const char* name;
+    float value;
+};
+
+const ThresholdCase kThresholds[] = {
+    {"half", 0.5f},
+    {"one", 1.0f},
+    {"three_point_seven", 3.7f},
+    {"thousand", 1000.0f},
+    {"huge_1e30", 1e30f},
+    {"tiny_1e_30", 1e-30f},
+    {"smallest_subnormal", std::numeric_limits<float>::denorm_min()},
+    {"minus_half", -0.5f},
+    {"minus_seven", -7.0f},
+    {"plus_zero", 0.0f},
+    {"minus_zero", -0.0f},
+    {"plus_infinity", std::numeric_limits<float>::infinity()},
+    {"not_a_number", std::numeric_limits<float>::quiet_NaN()},
+};
+
+// Each block of patterns is cut into calls of these sizes, so that the
+// bodies' partial and overlapping last steps see every pattern too.
+constexpr std::array<int32_t, 9> kCallSizes = {4029, 37, 11, 7, 5, 3, 2, 1, 1};
+constexpr uint32_t kBlock = 4096;
+constexpr uint32_t kBlocksPerChunk = 16;
+constexpr uint64_t kPatterns = uint64_t{1} << 32;
+constexpr uint64_t kChunks = kPatterns / (kBlock * kBlocksPerChunk);
+
+unsigned workerCount() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+struct Mismatches {
+    std::atomic<uint64_t> count{0};
+    std::mutex firstLock;
+    bool haveFirst = false;
+    uint32_t input = 0, expected = 0, actual = 0;
+
+    void note(uint32_t in, float want, float got) {
+        count.fetch_add(1, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> hold(firstLock);
+        if (haveFirst && in >= input) return;
+        haveFirst = true;
+        input = in;
+        expected = bitsOf(want);
+        actual = bitsOf(got);
+    }
+};
+
+void runCall(void (*kernel)(const float*, float*, int32_t, float), const float* in, float* out,
+             float threshold) {
+    int32_t at = 0;
+    for (int32_t size : kCallSizes) {
+        kernel(in + at, out + at, size, threshold);
+        at += size;
+    }
+}
+
+class EveryInput : public ::testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(EveryInput, EachKernelGivesTheLiteralLoopsBits) {
+    const float threshold = GetParam().value;
+    const std::vector<KernelUnderTest> kernels = kernelsUnderTest();
+    std::vector<Mismatches> mismatches(kernels.size());
+    std::atomic<uint64_t> nextChunk{0};
+
+    auto work = [&] {
+        std::vector<float> input(kBlock), expected(kBlock), actual(kBlock);
+        for (uint64_t chunk = nextChunk++; chunk < kChunks; chunk = nextChunk++) {
+            for (uint32_t b = 0; b < kBlocksPerChunk; ++b) {
+                const uint32_t first = static_cast<uint32_t>((chunk * kBlocksPerChunk + b) * kBlock);
+                for (uint32_t i = 0; i < kBlock; ++i) input[i] = floatOf(first + i);
+                saturateSpanReference(input.data(), expected.data(), static_cast<int32_t>(kBlock),
+                                      threshold);
+                for (size_t k = 0; k < kernels.size(); ++k) {
+                    runCall(kernels[k].run, input.data(), actual.data(), threshold);
+                    // Equal bits are the rule; a NaN with another payload
+                    // still passes, sample by sample.
+                    if (std::memcmp(expected.data(), actual.data(), kBlock * sizeof(float)) == 0) {
+                        continue;
+                    }
+                    for (uint32_t i = 0; i < kBlock; ++i) {
+                        if (!sameSample(expected[i], actual[i])) {
+                            mismatches[k].note(first + i, expected[i], actual[i]);
+                        }
+                    }
+                }
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = workerCount(); t > 0; --t) workers.emplace_back(work);
+    for (std::thread& w : workers) w.join();
+
+    for (size_t k = 0; k < kernels.size(); ++k) {
+        const Mismatches& m = mismatches[k];
+        std::ostringstream first;
+        first << std::hex << "first at input 0x" << m.input << ": expected 0x" << m.expected
+              << ", got 0x" << m.actual;
+        EXPECT_EQ(m.count.load(), 0u) << kernels[k].name << ", " << first.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, EveryInput, ::testing::ValuesIn(kThresholds),
+                         [](const ::testing::TestParamInfo<ThresholdCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace vorlix::test
