@@ -49,11 +49,6 @@ std::vector<float> noise(double drive) {
 
 using Kernel = void (*)(const float*, float*, int32_t, float);
 
-template <SaturateBody body>
-void runBody(const float* signal, float* output, int32_t count, float threshold) {
-    body(signal, output, count, saturateConstants(threshold));
-}
-
 void runKernel(benchmark::State& state, Kernel kernel, const std::vector<float>* input) {
     const int32_t block = static_cast<int32_t>(state.range(0));
     std::vector<float> output(kStretch);
@@ -89,11 +84,11 @@ int main(int argc, char** argv) {
     std::vector<Named> kernels = {
         {"literal", saturateSpanReference, true},
         {std::string("shipped_") + kernelBodyName(shippedKernelBody()), saturateSpan, true},
-        {"scalar", runBody<saturateBodyScalar>, true},
+        {"scalar", saturateBodyScalar, true},
     };
 #if VORLIX_KERNEL_X86
-    kernels.push_back({"sse2", runBody<saturateBodySse2>, kernelBodyAvailable(KernelBody::Sse2)});
-    kernels.push_back({"avx2", runBody<saturateBodyAvx2>, kernelBodyAvailable(KernelBody::Avx2)});
+    kernels.push_back({"sse2", saturateBodySse2, kernelBodyAvailable(KernelBody::Sse2)});
+    kernels.push_back({"avx2", saturateBodyAvx2, kernelBodyAvailable(KernelBody::Avx2)});
 #endif
     for (const Input& input : inputs) {
         for (const Named& k : kernels) {

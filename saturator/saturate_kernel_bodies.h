@@ -1,6 +1,7 @@
 // The kernel bodies behind saturateSpan and saturateSpanWith. Each takes the
-// constants of the call (computed once, by saturateConstants) and a count of
-// at least 1; `output` equals `signal` or does not overlap it.
+// arguments of saturateSpan with a count of at least 1, computes the
+// constants of the call once, as saturateConstants does, and keeps them in
+// registers; `output` equals `signal` or does not overlap it.
 //
 // The vector bodies are compiled with their own instruction-set flags, so
 // their files must not call any inline function shared with other files
@@ -28,16 +29,16 @@
 namespace vorlix {
 
 using SaturateBody = void (*)(const float* signal, float* output, int32_t count,
-                              const SaturateConstants& constants);
+                              float threshold);
 
 void saturateBodyScalar(const float* signal, float* output, int32_t count,
-                        const SaturateConstants& constants);
+                        float threshold);
 
 #if VORLIX_KERNEL_X86
 void saturateBodySse2(const float* signal, float* output, int32_t count,
-                      const SaturateConstants& constants);
+                      float threshold);
 void saturateBodyAvx2(const float* signal, float* output, int32_t count,
-                      const SaturateConstants& constants);
+                      float threshold);
 #endif
 
 }  // namespace vorlix

@@ -1,6 +1,6 @@
-// Chooses the kernel body once and runs it. The shipped path is one relaxed
-// load of a function pointer, the division of saturateConstants and one
-// indirect call; the first call goes through the chooser, which stores the
+// Chooses the kernel body once and runs it. The shipped path is a test of
+// the count, one relaxed load of a function pointer and one indirect call
+// (a single sample runs the scalar definition inline instead); the first call goes through the chooser, which stores the
 // body for every later call (several threads racing there store the same
 // value).
 #include <atomic>
@@ -32,16 +32,14 @@ KernelBody bestBody() {
     return KernelBody::Scalar;
 }
 
-void chooseAndRun(const float* signal, float* output, int32_t count,
-                  const SaturateConstants& constants);
+void chooseAndRun(const float* signal, float* output, int32_t count, float threshold);
 
 std::atomic<SaturateBody> shippedBody{chooseAndRun};
 
-void chooseAndRun(const float* signal, float* output, int32_t count,
-                  const SaturateConstants& constants) {
+void chooseAndRun(const float* signal, float* output, int32_t count, float threshold) {
     const SaturateBody body = bodyOf(bestBody());
     shippedBody.store(body, std::memory_order_relaxed);
-    body(signal, output, count, constants);
+    body(signal, output, count, threshold);
 }
 
 }  // namespace
@@ -69,15 +67,19 @@ KernelBody shippedKernelBody() { return bestBody(); }
 void saturateSpan(const float* signal, float* output, int32_t count,
                   float threshold) {
     if (count <= 0) return;
-    const SaturateConstants constants = saturateConstants(threshold);
-    shippedBody.load(std::memory_order_relaxed)(signal, output, count, constants);
+    if (count == 1) {
+        // One sample: the literal definition is the shortest path there is.
+        output[0] = saturateSample(signal[0], saturateConstants(threshold));
+        return;
+    }
+    shippedBody.load(std::memory_order_relaxed)(signal, output, count, threshold);
 }
 
 bool saturateSpanWith(KernelBody body, const float* signal, float* output,
                       int32_t count, float threshold) {
     if (!kernelBodyAvailable(body)) return false;
     if (count <= 0) return true;
-    bodyOf(body)(signal, output, count, saturateConstants(threshold));
+    bodyOf(body)(signal, output, count, threshold);
     return true;
 }
 

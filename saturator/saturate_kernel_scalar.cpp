@@ -5,8 +5,8 @@
 namespace vorlix {
 
 void saturateBodyScalar(const float* signal, float* output, int32_t count,
-                        const SaturateConstants& constants) {
-    const SaturateConstants c = constants;
+                        float threshold) {
+    const SaturateConstants c = saturateConstants(threshold);
     for (int32_t k = 0; k < count; ++k) {
         output[k] = saturateSample(signal[k], c);
     }

@@ -10,8 +10,8 @@ namespace vorlix {
 
 VORLIX_REALIGN_STACK
 void saturateBodySse2(const float* signal, float* output, int32_t count,
-                      const SaturateConstants& constants) {
-    saturate4(signal, output, count, constants);
+                      float threshold) {
+    saturate4(signal, output, count, callConstants(threshold));
 }
 
 }  // namespace vorlix

@@ -1,7 +1,5 @@
 #include "kernel_bodies.h"
 
-#include <cmath>
-
 namespace vorlix::test {
 
 namespace {
@@ -27,11 +25,6 @@ std::vector<KernelUnderTest> kernelsUnderTest() {
         if (kernelBodyAvailable(b.body)) kernels.push_back({kernelBodyName(b.body), b.run});
     }
     return kernels;
-}
-
-bool sameSample(float expected, float actual) {
-    if (std::isnan(expected) && std::isnan(actual)) return true;
-    return bitsOf(expected) == bitsOf(actual);
 }
 
 }  // namespace vorlix::test

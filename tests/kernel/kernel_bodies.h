@@ -17,8 +17,6 @@ struct KernelUnderTest {
 
 std::vector<KernelUnderTest> kernelsUnderTest();
 
-// Equal bits, or both not a number.
-bool sameSample(float expected, float actual);
 
 inline uint32_t bitsOf(float value) {
     uint32_t bits;
@@ -30,6 +28,12 @@ inline float floatOf(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// Equal bits, or both not a number.
+inline bool sameSample(float expected, float actual) {
+    if (expected != expected && actual != actual) return true;
+    return bitsOf(expected) == bitsOf(actual);
 }
 
 }  // namespace vorlix::test
