@@ -26,7 +26,8 @@ wine_env_start() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   trap wine_env_stop EXIT
   wineserver -p </dev/null >/dev/null 2>&1
-  if ! wineboot -i </dev/null >"$WINEPREFIX.boot.log" 2>&1; then
+  # Bounded, so a boot that hangs fails the run instead of stalling it.
+  if ! timeout 600 wineboot -i </dev/null >"$WINEPREFIX.boot.log" 2>&1; then
     echo "wineboot failed; see $WINEPREFIX.boot.log" >&2
     return 1
   fi
