@@ -9,9 +9,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +32,8 @@ struct ThresholdCase {
     const char* name;
     float value;
 };
+
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
 
 const ThresholdCase kThresholds[] = {
     {"half", 0.5f},
@@ -89,7 +93,14 @@ void runCall(void (*kernel)(const float*, float*, int32_t, float), const float* 
     }
 }
 
-class EveryInput : public ::testing::TestWithParam<ThresholdCase> {};
+class EveryInput : public ::testing::TestWithParam<ThresholdCase> {
+public:
+    static void SetUpTestSuite() {
+        std::string names;
+        for (const KernelUnderTest& k : kernelsUnderTest()) names += " " + k.name;
+        std::printf("kernels under test:%s; %u workers\n", names.c_str(), workerCount());
+    }
+};
 
 TEST_P(EveryInput, EachKernelGivesTheLiteralLoopsBits) {
     const float threshold = GetParam().value;
