@@ -2,39 +2,39 @@
 """Turns kernel_bench JSON output into a markdown table.
 
 Usage: kernel_bench --benchmark_format=json [--benchmark_repetitions=N] > out.json
-       bench/kernel_table.py out.json
+       bench/kernel_table.py [--stat=median|min] out.json
 
-Each cell is the median ns per sample over the repetitions, and its speed-up
-over the literal loop measured in the same run at the same input and block.
+Each cell is the median (or the fastest) ns per sample over the repetitions,
+and its speed-up over the literal loop measured in the same run at the same
+input and block. On a machine shared with other work the fastest repetition
+shows the code's own cost best; the median shows what a run typically gets.
 """
+import argparse
 import json
 import statistics
-import sys
 from collections import defaultdict
 
 
-def main(path):
+def main(path, stat_name):
+    stat = statistics.median if stat_name == "median" else min
     with open(path) as f:
         data = json.load(f)
     samples = defaultdict(list)  # (input, kernel, block) -> [ns per sample]
+    order = {}  # name -> registration order, whatever order the runs took
     for b in data["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
         input_name, kernel, block = b["run_name"].split("/")
         samples[(input_name, kernel, int(block))].append(b["ns_per_sample"] * 1e9)
-    inputs, kernels, blocks = [], [], []
-    for (i, k, n) in samples:
-        if i not in inputs:
-            inputs.append(i)
-        if k not in kernels:
-            kernels.append(k)
-        if n not in blocks:
-            blocks.append(n)
-    blocks.sort()
+        for name in (input_name, kernel):
+            order[name] = min(order.get(name, b["family_index"]), b["family_index"])
+    inputs = sorted({i for (i, _, _) in samples}, key=order.get)
+    kernels = sorted({k for (_, k, _) in samples}, key=order.get)
+    blocks = sorted({n for (_, _, n) in samples})
     others = [k for k in kernels if k != "literal"]
     ctx = data.get("context", {})
     print(f"{ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} CPUs at "
-          f"{ctx.get('mhz_per_cpu', '?')} MHz; median of "
+          f"{ctx.get('mhz_per_cpu', '?')} MHz; {stat_name} of "
           f"{max(len(v) for v in samples.values())} repetitions; "
           "ns per sample (speed-up over the literal loop)\n")
     print("| input | block | literal | " + " | ".join(others) + " |")
@@ -44,19 +44,22 @@ def main(path):
             lit = samples.get((i, "literal", n))
             if not lit:
                 continue
-            base = statistics.median(lit)
+            base = stat(lit)
             cells = []
             for k in others:
                 v = samples.get((i, k, n))
                 if not v:
                     cells.append("-")
                     continue
-                ns = statistics.median(v)
+                ns = stat(v)
                 cells.append(f"{ns:.3f} ({base / ns:.2f}x)")
             print(f"| {i} | {n} | {base:.3f} | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    main(sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--stat", choices=["median", "min"], default="median")
+    parser.add_argument("json")
+    args = parser.parse_args()
+    main(args.json, args.stat)
