@@ -1,8 +1,8 @@
 // Chooses the kernel body once and runs it. The shipped path is a test of
 // the count, one relaxed load of a function pointer and one indirect call
-// (a single sample runs the scalar definition inline instead); the first call goes through the chooser, which stores the
-// body for every later call (several threads racing there store the same
-// value).
+// (a single sample runs the scalar definition inline instead). The first
+// call goes through the chooser, which stores the body for every later
+// call; threads racing there all store the same value.
 #include <atomic>
 
 #include "cpu_features.h"

@@ -28,7 +28,6 @@
 
 #include <emmintrin.h>
 
-
 namespace vorlix {
 namespace {
 
