@@ -30,13 +30,14 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
 template <typename T>
 bool readAt(const std::vector<unsigned char>& bytes, uint64_t offset, T& value) {
     if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return false;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    std::memcpy(&value, bytes.data() + static_cast<size_t>(offset), sizeof(T));
     return true;
 }
 
 std::string textAt(const std::vector<unsigned char>& bytes, uint64_t offset) {
     std::string text;
-    for (uint64_t at = offset; at < bytes.size() && bytes[at] != 0; ++at) text.push_back(static_cast<char>(bytes[at]));
+    for (uint64_t at = offset; at < bytes.size() && bytes[static_cast<size_t>(at)] != 0; ++at)
+        text.push_back(static_cast<char>(bytes[static_cast<size_t>(at)]));
     return text;
 }
 

@@ -12,6 +12,12 @@
 #include "validate/check.h"
 #include "validate/isolation.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace vorlix_tool {
 
 namespace {
@@ -128,8 +134,24 @@ int runValidate(int argc, char** argv) {
     return 0;
 }
 
+#if defined(_WIN32)
+namespace {
+// A crash inside the library ends the child with the exception's code, which
+// the parent reports; no debugger or dialog is started for it.
+LONG WINAPI endOnCrash(EXCEPTION_POINTERS* exception) {
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+}  // namespace
+#endif
+
 // The child side on hosts without fork: one check, its verdict on stdout.
 int runValidateChild(int argc, char** argv) {
+#if defined(_WIN32)
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(endOnCrash);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const Options options(argc, argv, 2, {{"lib", true}, {"seed", true}, {"check", true}});
     vorlix_host::ModuleLibrary library;
     loadLibrary(options, library);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <vector>
 
 #if defined(_WIN32)
@@ -16,13 +17,29 @@ namespace {
 
 #if defined(_WIN32)
 const char kSeparators[] = "\\/";
+const char kSeparator[] = "\\";
 #else
 const char kSeparators[] = "/";
+const char kSeparator[] = "/";
 #endif
 
 bool isFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG;
+}
+
+// The path without "dir/.." steps, for messages; unchanged where the system
+// cannot say.
+std::string tidy(const std::string& path) {
+#if defined(_WIN32)
+    return path;
+#else
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    const std::string result = resolved;
+    std::free(resolved);
+    return result;
+#endif
 }
 
 }  // namespace
@@ -53,9 +70,10 @@ std::string executableDirectory() {
 std::string defaultLibraryPath() {
     const std::string name = vorlix_host::ModuleLibrary::defaultPath();
     const std::string here = executableDirectory();
-    const std::vector<std::string> candidates = {here + "/" + name, here + "/../plugin/" + name};
+    const std::string s = kSeparator;
+    const std::vector<std::string> candidates = {here + s + name, here + s + ".." + s + "plugin" + s + name};
     for (const std::string& candidate : candidates)
-        if (isFile(candidate)) return candidate;
+        if (isFile(candidate)) return tidy(candidate);
     return candidates.front();
 }
 

@@ -7,7 +7,11 @@
 
 #include "host_interface.h"
 
+#if defined(_WIN32)
+#define BROKEN_EXPORT extern "C" __declspec(dllexport)
+#else
 #define BROKEN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 #define BROKEN_MODULE_ENTRY_POINTS(ModuleClass)                                                          \
     BROKEN_EXPORT int32_t getModuleProperties(int32_t index, vorlix::ModuleInfo* info) {                 \

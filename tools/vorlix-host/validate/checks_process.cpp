@@ -25,7 +25,7 @@ void processKind(CheckContext& context, Verdict& verdict, SignalKind kind) {
     if (!verdict.expect(rig.created(), "makeModule(0, 1) answered null")) return;
     rig.dispatch(w::OP_BLOCK_SIZE, 0, 16384);
     rig.findAudioPins();
-    if (!verdict.expect(!rig.outputs.empty() && !rig.inputs.empty(), "the module has no audio input and output")) return;
+    // A module without audio pins is still called, with no buffers to guard.
     const std::vector<float> defaults = inputDefaults(rig);
     rig.open();
     for (const char* phase : {"opened", "streaming", "static"}) {

@@ -46,6 +46,7 @@ Verdict decodeVerdict(const std::string& text, bool& complete) {
     complete = !text.empty() && (text[0] == 'P' || text[0] == 'F') && end != std::string::npos;
     if (!complete) return verdict;
     verdict.data = text.substr(1, end - 1);
+    if (!verdict.data.empty() && verdict.data.back() == '\r') verdict.data.pop_back();
     const std::string detail = text.substr(end + 1);
     if (text[0] == 'F') verdict.fail("%s", detail.c_str());
     else verdict.setDetail(detail);

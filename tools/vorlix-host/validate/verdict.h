@@ -11,7 +11,7 @@ namespace vorlix_tool {
 class Verdict {
 public:
     // Records a failure; printf-style.
-    __attribute__((format(printf, 2, 3))) void fail(const char* format, ...) {
+    __attribute__((format(gnu_printf, 2, 3))) void fail(const char* format, ...) {
         ++failures_;
         if (failures_ > kKept) return;
         char text[512];
