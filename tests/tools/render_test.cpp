@@ -101,6 +101,26 @@ TEST_P(RenderMatchesKernel, ThresholdFile) {
                       arguments);
 }
 
+// A threshold file shorter than the input holds its last sample, through the
+// end of the input and the silence after it.
+TEST(Render, ShortThresholdFileHoldsItsLastSample) {
+    const std::string dir = scratchDirectory("render-short-thresh");
+    const AudioData in = noise(1, 3000, 2.0f, 21);
+    AudioData thresh;
+    thresh.samples = {0.9f, 0.9f, 0.4f};
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    ASSERT_TRUE(writeAudioFile(dir + "/thresh.wav", thresh));
+    const ToolRun run = runTool("render " + dir + "/in.wav " + dir + "/out.wav --block 2 --thresh-file " + dir +
+                                "/thresh.wav --lib " + VORLIX_LIBRARY_PATH);
+    ASSERT_EQ(run.status, 0) << run.err;
+    AudioData out;
+    ASSERT_TRUE(readAudioFile(dir + "/out.wav", out));
+    std::vector<float> perFrame(in.frames(), 0.4f);
+    perFrame[0] = perFrame[1] = 0.9f;
+    expectSameSamples(out.samples, expected(in, perFrame, {2, false, 0}), "short threshold file");
+    EXPECT_NE(run.out.find("settled    channel 1 after 2 samples"), std::string::npos) << run.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Patterns, RenderMatchesKernel,
                          ::testing::Values(Pattern{1, 1024, -1}, Pattern{2, 1, -1}, Pattern{2, 17, -1},
                                            Pattern{5, 4096, -1}, Pattern{1, 500, 3}, Pattern{3, 64, 9}));

@@ -84,6 +84,21 @@ TEST(Validate, CrashingLibraryStillGetsEveryLine) {
     EXPECT_TRUE(hasLine(run, "PASS  vorlix.settle")) << run.out;
 }
 
+TEST(Validate, HangingLibraryFailsOnTheTimeout) {
+    const ToolRun run = runTool("validate --seed 7 --timeout 2 --only events --lib " + brokenLibrary("hang_on_forward_event"));
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(hasLine(run, "FAIL  events.all-types: did not finish within 2 s")) << run.out;
+    EXPECT_TRUE(hasLine(run, "PASS  events.run-routine")) << run.out;
+}
+
+TEST(Validate, JsonNamesACrash) {
+    const ToolRun run = runTool("validate --json --seed 7 --only events.all-types --lib " + brokenLibrary("crash_on_unknown_event"));
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\{"name": "events.all-types", "passed": false, "detail": "crashed: signal [0-9]+)")))
+        << run.out;
+    EXPECT_NE(run.out.find("\"passed\": 0, \"failed\": 1}"), std::string::npos) << run.out;
+}
+
 TEST(Validate, UnloadableLibraryIsAnErrorWithOneLine) {
     for (const std::string& path : {std::string("/nonexistent/library.so"), std::string(VORLIX_HOST_TOOL)}) {
         const ToolRun run = runTool("validate --lib '" + path + "'");

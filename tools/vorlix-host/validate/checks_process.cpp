@@ -28,14 +28,21 @@ void processKind(CheckContext& context, Verdict& verdict, SignalKind kind) {
     // A module without audio pins is still called, with no buffers to guard.
     const std::vector<float> defaults = inputDefaults(rig);
     rig.open();
-    for (const char* phase : {"opened", "streaming", "static"}) {
-        if (phase[0] == 's') allInputsState(rig, phase[1] == 't' && phase[2] == 'r' ? w::STATE_STREAMING : w::STATE_STOPPED);
+    // Right after open, then with every input streaming, then static: the
+    // module may install another routine for each.
+    const struct {
+        const char* name;
+        int32_t state;  // -1: no event
+    } phases[] = {{"opened", -1}, {"streaming", w::STATE_STREAMING}, {"static", w::STATE_STOPPED}};
+    std::uniform_int_distribution<int32_t> sizes(1, 4096);
+    for (const auto& phase : phases) {
+        if (phase.state >= 0) allInputsState(rig, phase.state);
         for (bool inPlace : {false, true})
-            for (int32_t size : kSizes) runGuarded(rig, defaults, kind, random, {offsets(random), size, inPlace}, verdict, phase);
-        std::uniform_int_distribution<int32_t> sizes(1, 4096);
+            for (int32_t size : kSizes)
+                runGuarded(rig, defaults, kind, random, {offsets(random), size, inPlace}, verdict, phase.name);
         for (int call = 0; call < 40; ++call)
             runGuarded(rig, defaults, kind, random, {offsets(random), sizes(random), draw(random) % 2 == 0}, verdict,
-                       std::string(phase) + ", random sizes");
+                       std::string(phase.name) + ", random sizes");
     }
     verdict.expect(rig.close() == 1, "OP_CLOSE did not answer 1");
     rig.report(verdict);

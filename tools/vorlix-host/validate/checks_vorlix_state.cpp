@@ -99,6 +99,9 @@ void settleCheck(CheckContext& context, Verdict& verdict) {
             verdict.expect(settled == wanted, "%s: call %d sent HOST_SETTLED %d times, not %d", run.what, call, settled, wanted);
             verdict.expect(bench.rig.host.calls.size() == static_cast<size_t>(settled), "%s: call %d sent other host calls",
                            run.what, call);
+            for (const auto& heard : bench.rig.host.calls)
+                verdict.expect(heard.index == 0 && heard.value == 0 && heard.pointer == 0,
+                               "%s: HOST_SETTLED carried arguments", run.what);
             for (float v : y)
                 if (!verdict.expect(bitsOf(v) == bitsOf(referenceSample(0.75f, 0.5f).value),
                                     "%s: settling output differs from the kernel", run.what))
