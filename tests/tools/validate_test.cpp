@@ -84,6 +84,13 @@ TEST(Validate, CrashingLibraryStillGetsEveryLine) {
     EXPECT_TRUE(hasLine(run, "PASS  vorlix.settle")) << run.out;
 }
 
+TEST(Validate, LibraryThatCrashesWhileLoadingFailsEveryCheck) {
+    const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary("crash_on_load"));
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(hasLine(run, "FAIL  properties: crashed: signal")) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\n0 passed, [1-9][0-9]* failed\n"))) << run.out;
+}
+
 TEST(Validate, HangingLibraryFailsOnTheTimeout) {
     const ToolRun run = runTool("validate --seed 7 --timeout 2 --only events --lib " + brokenLibrary("hang_on_forward_event"));
     EXPECT_NE(run.status, 0);

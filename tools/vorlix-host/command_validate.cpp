@@ -92,34 +92,36 @@ int runValidate(int argc, char** argv) {
     settings.libraryPath = options.has("lib") ? options.text("lib") : defaultLibraryPath();
     const std::string only = options.text("only");
 
-    vorlix_host::ModuleLibrary library;
+    // A first child loads the library and reads its id; the validator itself
+    // never runs any of the library's code.
     std::vector<Result> results;
-    if (!library.load(settings.libraryPath)) {
-        if (!library.lacksEntryPoints()) throw ToolError("cannot load module library: " + library.error());
-        // The file loads but is no module library: the exports check says why.
+    const Verdict probe = runIsolated({"identify", identifyModule}, settings);
+    if (probe.data == kUnloadable) throw ToolError("cannot load module library: " + probe.detail());
+    if (probe.data == kNoEntryPoints) {
+        // The file loads but is no module library. The exports check reads
+        // only the file, so it runs here and says what is missing.
+        Result result{"exports", Verdict()};
+        vorlix_host::ModuleLibrary unloaded;
+        unloaded.load(settings.libraryPath);
         for (const Check& check : genericChecks())
-            if (std::string(check.name) == "exports") {
-                Result result{check.name, Verdict()};
-                CheckContext context{library, settings.seed};
-                check.run(context, result.verdict);
-                if (result.verdict.passed()) result.verdict.fail("%s", library.error().c_str());
-                results.push_back(result);
-            }
-        if (!json) std::printf("FAIL  exports: %s\n", results.back().verdict.detail().c_str());
+            if (std::string(check.name) == "exports") result.verdict = runHere(check, unloaded, settings.seed);
+        if (result.verdict.passed()) result.verdict.fail("%s", probe.detail().c_str());
+        results.push_back(result);
+        if (!json) std::printf("FAIL  exports: %s\n", result.verdict.detail().c_str());
         printResults(results, json, settings.libraryPath, "", settings.seed);
         return 1;
     }
-
-    const Check identify{"identify", identifyModule};
-    const std::string module = runIsolated(identify, library, settings).data;
+    // A probe that crashed leaves the module unnamed: the generic checks then
+    // show where it crashes.
+    const std::string module = probe.data;
     std::vector<Check> checks = genericChecks();
     if (module == kVorlixId)
         for (const Check& check : vorlixChecks()) checks.push_back(check);
-    if (!json)
-        std::printf("validating %s (module \"%s\", seed %u)\n", settings.libraryPath.c_str(), module.c_str(), settings.seed);
+    const std::string label = module.empty() ? "module unknown" : "module \"" + module + "\"";
+    if (!json) std::printf("validating %s (%s, seed %u)\n", settings.libraryPath.c_str(), label.c_str(), settings.seed);
     for (const Check& check : checks) {
         if (!selected(only, check.name)) continue;
-        results.push_back({check.name, runIsolated(check, library, settings)});
+        results.push_back({check.name, runIsolated(check, settings)});
         const Result& r = results.back();
         if (json) continue;
         const std::string detail = r.verdict.detail();
@@ -153,8 +155,7 @@ int runValidateChild(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     const Options options(argc, argv, 2, {{"lib", true}, {"seed", true}, {"check", true}});
-    vorlix_host::ModuleLibrary library;
-    loadLibrary(options, library);
+    const std::string path = options.has("lib") ? options.text("lib") : defaultLibraryPath();
     const auto seed = static_cast<uint32_t>(options.integer("seed", 0));
     const std::string name = options.text("check");
     std::vector<Check> checks = genericChecks();
@@ -162,7 +163,7 @@ int runValidateChild(int argc, char** argv) {
     checks.push_back({"identify", identifyModule});
     for (const Check& check : checks) {
         if (name != check.name) continue;
-        const std::string message = encodeVerdict(runHere(check, library, seed));
+        const std::string message = encodeVerdict(runInChild(check, path, seed));
         std::fwrite(message.data(), 1, message.size(), stdout);
         std::fflush(stdout);
         return 0;

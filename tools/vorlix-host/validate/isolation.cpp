@@ -6,7 +6,6 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#include "library_path.h"
 #else
 #include <signal.h>
 #include <sys/resource.h>
@@ -35,6 +34,17 @@ Verdict runHere(const Check& check, const vorlix_host::ModuleLibrary& library, u
     return verdict;
 }
 
+Verdict runInChild(const Check& check, const std::string& libraryPath, uint32_t seed) {
+    vorlix_host::ModuleLibrary library;
+    if (!library.load(libraryPath)) {
+        Verdict verdict;
+        verdict.fail("%s", library.error().c_str());
+        verdict.data = library.lacksEntryPoints() ? kNoEntryPoints : kUnloadable;
+        return verdict;
+    }
+    return runHere(check, library, seed);
+}
+
 // "P" or "F", the data, a line feed, then the detail.
 std::string encodeVerdict(const Verdict& verdict) {
     return std::string(verdict.passed() ? "P" : "F") + verdict.data + "\n" + verdict.detail();
@@ -55,7 +65,7 @@ Verdict decodeVerdict(const std::string& text, bool& complete) {
 
 #if !defined(_WIN32)
 
-Verdict runIsolated(const Check& check, const vorlix_host::ModuleLibrary& library, const IsolationSettings& settings) {
+Verdict runIsolated(const Check& check, const IsolationSettings& settings) {
     std::fflush(stdout);
     std::fflush(stderr);
     int channel[2];
@@ -76,7 +86,7 @@ Verdict runIsolated(const Check& check, const vorlix_host::ModuleLibrary& librar
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // a crash is expected, a core file is not wanted
         alarm(static_cast<unsigned>(settings.timeoutSeconds));
-        const std::string message = encodeVerdict(runHere(check, library, settings.seed));
+        const std::string message = encodeVerdict(runInChild(check, settings.libraryPath, settings.seed));
         size_t sent = 0;
         while (sent < message.size()) {
             const ssize_t n = write(channel[1], message.data() + sent, message.size() - sent);
@@ -115,7 +125,7 @@ Verdict runIsolated(const Check& check, const vorlix_host::ModuleLibrary& librar
 
 // The child is this program again, started with the hidden command
 // "__validate-child"; it prints its verdict on its standard output.
-Verdict runIsolated(const Check& check, const vorlix_host::ModuleLibrary&, const IsolationSettings& settings) {
+Verdict runIsolated(const Check& check, const IsolationSettings& settings) {
     Verdict failed;
     char self[MAX_PATH];
     if (GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) {

@@ -1,6 +1,9 @@
 // Runs one check where the library cannot take the validator down with it:
 // in a forked child on Linux, in a child process of this same program on
-// Windows. A crash, a hang or an escaped exception becomes a failed verdict.
+// Windows. The child loads the library itself, so even a crash in its load
+// notifications or static constructors stays there, and every check starts
+// from a freshly loaded library. A crash, a hang or an escaped exception
+// becomes a failed verdict.
 #pragma once
 
 #include <string>
@@ -15,7 +18,14 @@ struct IsolationSettings {
     int timeoutSeconds = 60;
 };
 
-Verdict runIsolated(const Check& check, const vorlix_host::ModuleLibrary& library, const IsolationSettings& settings);
+Verdict runIsolated(const Check& check, const IsolationSettings& settings);
+
+// What a child's verdict.data starts with when it could not load the library.
+constexpr char kUnloadable[] = "unloadable";
+constexpr char kNoEntryPoints[] = "no-entry-points";
+
+// The child's side: loads the library, then runs the check here.
+Verdict runInChild(const Check& check, const std::string& libraryPath, uint32_t seed);
 
 // The check's own seed: the run's seed mixed with its name, so that one
 // check's draws do not depend on which others ran.
