@@ -84,6 +84,10 @@ void edgesCheck(CheckContext& context, Verdict& verdict) {
         if (!verdict.expect(v == 0.5f, "a Thresh sample other than the block's first was used (%g)", static_cast<double>(v))) break;
     y = bench.process(std::vector<float>(8, 1.5f), {0.25f}, 84, false, verdict, "next threshold");
     verdict.expect(!y.empty() && y[0] == 0.25f, "the next call did not take the new threshold");
+    // A call of 0 samples reads no buffer at all: null ones must do.
+    for (int32_t pin = 0; pin < 3; ++pin) *bench.rig.variable(static_cast<size_t>(pin)) = nullptr;
+    bench.rig.process(0, 0);
+    bench.rig.process(1000, 0);
     bench.rig.report(verdict);
 }
 
