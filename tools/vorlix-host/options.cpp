@@ -5,7 +5,7 @@
 
 namespace vorlix_tool {
 
-Options::Options(int argc, char** argv, int first, const std::vector<OptionSpec>& known) {
+Options::Options(int argc, char** argv, int first, const std::vector<KnownOption>& known) {
     for (int k = first; k < argc; ++k) {
         const std::string word = argv[k];
         if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
@@ -21,14 +21,14 @@ Options::Options(int argc, char** argv, int first, const std::vector<OptionSpec>
             name = name.substr(0, equals);
             inlineValue = true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : known)
-            if (name == candidate.name) spec = &candidate;
-        if (spec == nullptr) throw UsageError("unknown option --" + name);
-        if (spec->takesValue && !inlineValue) {
+        const KnownOption* rule = nullptr;
+        for (const KnownOption& candidate : known)
+            if (name == candidate.name) rule = &candidate;
+        if (rule == nullptr) throw UsageError("unknown option --" + name);
+        if (rule->takesValue && !inlineValue) {
             if (k + 1 >= argc) throw UsageError("--" + name + " needs a value");
             value = argv[++k];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!rule->takesValue && inlineValue) {
             throw UsageError("--" + name + " takes no value");
         }
         values_.emplace_back(name, value);

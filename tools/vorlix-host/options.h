@@ -11,7 +11,7 @@
 
 namespace vorlix_tool {
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;  // without the leading dashes
     bool takesValue;
 };
@@ -20,7 +20,7 @@ class Options {
 public:
     // Parses argv[first..argc); throws UsageError on an unknown option or a
     // missing value. "--name=value" and "--name value" are both accepted.
-    Options(int argc, char** argv, int first, const std::vector<OptionSpec>& known);
+    Options(int argc, char** argv, int first, const std::vector<KnownOption>& known);
 
     bool has(const std::string& name) const;
     std::string text(const std::string& name, const std::string& fallback = "") const;

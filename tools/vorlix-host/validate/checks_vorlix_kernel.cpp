@@ -22,7 +22,7 @@ struct Case {
     float y;  // NaN: any NaN
 };
 
-// The worked values at T = 0.5, as published with the interface.
+// The interface's worked values at T = 0.5.
 const Case kWorked[] = {{0.5f, 0.0f, 0.0f},     {0.5f, 0.2f, 0.180000007f}, {0.5f, 0.25f, 0.21875f},
                         {0.5f, 0.5f, 0.375f},   {0.5f, 1.0f, 0.5f},         {0.5f, 1.5f, 0.5f},
                         {0.5f, -0.5f, -0.375f}, {0.5f, -3.0f, -0.5f}};
