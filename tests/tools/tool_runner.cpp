@@ -44,11 +44,25 @@ ToolRun runTool(const std::string& arguments) {
     return run;
 }
 
+namespace {
+
+// Every scratch directory of this test process, removed when it exits.
+std::string scratchPrefix() {
+    const char* root = std::getenv("TMPDIR");
+    return std::string(root != nullptr ? root : "/tmp") + "/vorlix-tool-test-" + std::to_string(getpid());
+}
+
+void removeScratch() {
+    const int removed = std::system(("rm -rf '" + scratchPrefix() + "'").c_str());
+    (void)removed;
+}
+
+}  // namespace
+
 std::string scratchDirectory(const std::string& name) {
     static int serial = 0;
-    const char* root = std::getenv("TMPDIR");
-    const std::string path = std::string(root != nullptr ? root : "/tmp") + "/vorlix-tool-test-" +
-                             std::to_string(getpid()) + "-" + name + "-" + std::to_string(serial++);
+    if (serial == 0) std::atexit(removeScratch);
+    const std::string path = scratchPrefix() + "/" + name + "-" + std::to_string(serial++);
     const int made = std::system(("rm -rf '" + path + "' && mkdir -p '" + path + "'").c_str());
     (void)made;
     return path;
