@@ -68,6 +68,10 @@ void ModuleLibrary::unload() {
     makeModule = nullptr;
 }
 
+void* ModuleLibrary::symbol(const char* name) const {
+    return handle_ != nullptr ? findSymbol(handle_, name) : nullptr;
+}
+
 std::string ModuleLibrary::defaultPath() {
 #if defined(_WIN32)
     return "vorlix.dll";

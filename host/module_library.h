@@ -29,6 +29,9 @@ public:
     // The library's own default, next to the running program or test.
     static std::string defaultPath();
 
+    // Any other exported name, or null.
+    void* symbol(const char* name) const;
+
     WireGetModuleProperties getModuleProperties = nullptr;
     WireMakeModule makeModule = nullptr;
 
