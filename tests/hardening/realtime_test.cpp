@@ -2,9 +2,11 @@
 // and the opcodes a host sends while running allocate nothing and call the
 // host for nothing but the settle notice; an instance's whole life frees all
 // it allocated, also when an allocation fails part-way.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -67,6 +69,15 @@ TEST_F(RealTime, CounterSeesTheLibrarysOwnAllocations) {
     EXPECT_EQ(after.libraryDeletes, 4);
     EXPECT_EQ(after.libraryBytesHeld, 0);
     EXPECT_EQ(after.libraryMallocs, 0);
+    if (mallocCounted()) {
+        // The library makes no malloc call of its own to watch, so show that
+        // its malloc binds here: the process-wide lookup finds this one.
+        EXPECT_EQ(dlsym(RTLD_DEFAULT, "malloc"), reinterpret_cast<void*>(&std::malloc));
+        const int64_t before = heapTally().allMallocs;
+        void* volatile block = std::malloc(8);  // volatile: the pair is not elided
+        std::free(block);
+        EXPECT_EQ(heapTally().allMallocs, before + 1);
+    }
 }
 
 TEST_F(RealTime, RunningCallsAllocateNothingAndOnlyTheSettleNoticeCallsTheHost) {
