@@ -254,7 +254,8 @@ void setAnswers(Slot& slot, Input& in) {
     slot.host->pinCountAnswer = decodePinCount(in);
     slot.host->stampAnswer = in.i32();
     const int32_t pinValue = in.i32();
-    slot.host->pinValueAnswer = [pinValue](int32_t index) { return pinValue + index; };
+    // Never asked: every saturator pin has a variable of its own.
+    slot.host->pinValueAnswer = [pinValue](int32_t) { return pinValue; };
 }
 
 void closeSlot(Slot& slot) {

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs the boundary fuzz target for a bounded time from the committed seeds.
+# Runs a fuzz target for a bounded time from its committed seeds.
 # New inputs go to a scratch corpus in the build tree, never into the seeds.
 # On any crash, sanitizer report or mismatch the run fails and the input
 # that caused it is printed as hex, so the log alone reproduces it:
-#   xxd -r -p <hex> crash && boundary_fuzz crash
-#   usage: run_fuzz.sh FUZZER SEED_DIR WORK_DIR SECONDS
+#   xxd -r -p <hex> crash && <fuzzer> crash
+#   usage: run_fuzz.sh NAME FUZZER SEED_DIR WORK_DIR SECONDS
 set -uo pipefail
-fuzzer=$1 seeds=$2 work=$3 seconds=$4
+name=$1 fuzzer=$2 seeds=$3 work=$4 seconds=$5
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
@@ -21,13 +21,13 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=${PIPESTATUS[0]}
 
 runs=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$work/fuzz.log" | tail -1)
-echo "fuzz.boundary: ${runs:-no final count} (exit $status), corpus $(ls "$work/corpus" | wc -l) inputs"
+echo "$name: ${runs:-no final count} (exit $status), corpus $(ls "$work/corpus" | wc -l) inputs"
 
 found=0
 for artifact in "$work"/artifacts/*; do
   [ -e "$artifact" ] || continue
   found=1
-  echo "fuzz.boundary: reproducing input $(basename "$artifact") ($(stat -c %s "$artifact") bytes), as hex:"
+  echo "$name: reproducing input $(basename "$artifact") ($(stat -c %s "$artifact") bytes), as hex:"
   od -An -v -tx1 "$artifact" | tr -d ' \n' | fold -w 64
   echo
 done
