@@ -93,17 +93,42 @@ struct RoutineFieldInfo {
 };
 
 #if INTPTR_MAX == INT32_MAX
-static_assert(sizeof(ModuleInfo) == 24 && offsetof(ModuleInfo, interfaceVersion) == 20, "ModuleInfo layout");
-static_assert(sizeof(InstanceRecord) == 48, "InstanceRecord layout");
-static_assert(offsetof(InstanceRecord, hostValue) == 8 && offsetof(InstanceRecord, object) == 12 &&
-                  offsetof(InstanceRecord, dispatch) == 20 && offsetof(InstanceRecord, process) == 24 &&
-                  offsetof(InstanceRecord, event) == 28 && offsetof(InstanceRecord, reserved32) == 32,
-              "InstanceRecord layout");
-static_assert(sizeof(PinInfo) == 32 && offsetof(PinInfo, flags) == 24, "PinInfo layout");
-static_assert(offsetof(HostEvent, type) == 4 && offsetof(HostEvent, value) == 8 &&
-                  offsetof(HostEvent, extra) == 12 && offsetof(HostEvent, target) == 16,
-              "HostEvent layout");
-static_assert(sizeof(RoutineFieldInfo) == 16, "RoutineFieldInfo layout");
+// The 32-bit host's layouts, field by field.
+static_assert(sizeof(void*) == 4 && sizeof(DispatchEntry) == 4 && sizeof(ProcessEntry) == 4 &&
+                  sizeof(EventEntry) == 4 && sizeof(HostCallback) == 4,
+              "addresses and entries are one 32-bit word");
+
+static_assert(sizeof(ModuleInfo) == 24, "ModuleInfo is six words");
+static_assert(offsetof(ModuleInfo, name) == 0 && offsetof(ModuleInfo, id) == 4 &&
+                  offsetof(ModuleInfo, about) == 8 && offsetof(ModuleInfo, hostField12) == 12 &&
+                  offsetof(ModuleInfo, hostField16) == 16 && offsetof(ModuleInfo, interfaceVersion) == 20,
+              "ModuleInfo offsets");
+
+static_assert(sizeof(InstanceRecord) == 48, "InstanceRecord is twelve words");
+static_assert(offsetof(InstanceRecord, magic) == 0 && offsetof(InstanceRecord, version) == 4 &&
+                  offsetof(InstanceRecord, hostValue) == 8 && offsetof(InstanceRecord, object) == 12 &&
+                  offsetof(InstanceRecord, reserved16) == 16 && offsetof(InstanceRecord, dispatch) == 20 &&
+                  offsetof(InstanceRecord, process) == 24 && offsetof(InstanceRecord, event) == 28 &&
+                  offsetof(InstanceRecord, reserved32) == 32,
+              "InstanceRecord offsets");
+
+static_assert(sizeof(PinInfo) == 32, "PinInfo is eight words");
+static_assert(offsetof(PinInfo, variable) == 0 && offsetof(PinInfo, direction) == 4 &&
+                  offsetof(PinInfo, dataType) == 8 && offsetof(PinInfo, name) == 12 &&
+                  offsetof(PinInfo, defaultText) == 16 && offsetof(PinInfo, spare20) == 20 &&
+                  offsetof(PinInfo, flags) == 24 && offsetof(PinInfo, spare28) == 28,
+              "PinInfo offsets");
+
+static_assert(sizeof(HostEvent) == 20, "HostEvent is read up to byte 19");
+static_assert(offsetof(HostEvent, param) == 0 && offsetof(HostEvent, type) == 4 &&
+                  offsetof(HostEvent, value) == 8 && offsetof(HostEvent, extra) == 12 &&
+                  offsetof(HostEvent, unused14) == 14 && offsetof(HostEvent, target) == 16,
+              "HostEvent offsets");
+
+static_assert(sizeof(RoutineFieldInfo) == 16, "RoutineFieldInfo is four words");
+static_assert(offsetof(RoutineFieldInfo, kind) == 0 && offsetof(RoutineFieldInfo, width) == 4 &&
+                  offsetof(RoutineFieldInfo, address) == 8 && offsetof(RoutineFieldInfo, reserved) == 12,
+              "RoutineFieldInfo offsets");
 #endif
 
 // -------------------------------------------------------------- constants --

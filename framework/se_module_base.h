@@ -2,6 +2,7 @@
 // and serves the host's opcodes and events through virtual operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host_interface.h"
@@ -22,6 +23,14 @@ struct ProcessRoutine {
     }
     bool operator!=(const ProcessRoutine& o) const { return !(*this == o); }
 };
+
+#if INTPTR_MAX == INT32_MAX
+// OP_ROUTINE_FIELD reports this field as 16 bytes wide: the entry, then the
+// three companion words.
+static_assert(sizeof(ProcessRoutine) == 16 && offsetof(ProcessRoutine, entry) == 0 &&
+                  offsetof(ProcessRoutine, companion) == 4,
+              "ProcessRoutine layout");
+#endif
 
 // A parameterless operation run on the module by EVENT_RUN_ROUTINE; the
 // event's target carries its entry.

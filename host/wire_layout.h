@@ -78,26 +78,32 @@ struct WireRoutineField {
 
 #if INTPTR_MAX == INT32_MAX
 static_assert(sizeof(WireModuleInfo) == 24, "ModuleInfo is 24 bytes");
-static_assert(offsetof(WireModuleInfo, field12) == 12 && offsetof(WireModuleInfo, field16) == 16 &&
-                  offsetof(WireModuleInfo, interfaceVersion) == 20,
+static_assert(offsetof(WireModuleInfo, name) == 0 && offsetof(WireModuleInfo, id) == 4 &&
+                  offsetof(WireModuleInfo, about) == 8 && offsetof(WireModuleInfo, field12) == 12 &&
+                  offsetof(WireModuleInfo, field16) == 16 && offsetof(WireModuleInfo, interfaceVersion) == 20,
               "ModuleInfo offsets");
 static_assert(sizeof(WireRecord) == 48, "the instance record is twelve words");
-static_assert(offsetof(WireRecord, version) == 4 && offsetof(WireRecord, hostValue) == 8 &&
-                  offsetof(WireRecord, object) == 12 && offsetof(WireRecord, word16) == 16 &&
-                  offsetof(WireRecord, dispatch) == 20 && offsetof(WireRecord, process) == 24 &&
-                  offsetof(WireRecord, event) == 28 && offsetof(WireRecord, words32) == 32,
+static_assert(offsetof(WireRecord, magic) == 0 && offsetof(WireRecord, version) == 4 &&
+                  offsetof(WireRecord, hostValue) == 8 && offsetof(WireRecord, object) == 12 &&
+                  offsetof(WireRecord, word16) == 16 && offsetof(WireRecord, dispatch) == 20 &&
+                  offsetof(WireRecord, process) == 24 && offsetof(WireRecord, event) == 28 &&
+                  offsetof(WireRecord, words32) == 32,
               "instance record offsets");
 static_assert(sizeof(WirePinInfo) == 32, "PinInfo is 32 bytes");
-static_assert(offsetof(WirePinInfo, direction) == 4 && offsetof(WirePinInfo, dataType) == 8 &&
-                  offsetof(WirePinInfo, name) == 12 && offsetof(WirePinInfo, defaultText) == 16 &&
+static_assert(offsetof(WirePinInfo, variable) == 0 && offsetof(WirePinInfo, direction) == 4 &&
+                  offsetof(WirePinInfo, dataType) == 8 && offsetof(WirePinInfo, name) == 12 &&
+                  offsetof(WirePinInfo, defaultText) == 16 && offsetof(WirePinInfo, word20) == 20 &&
                   offsetof(WirePinInfo, flags) == 24 && offsetof(WirePinInfo, word28) == 28,
               "PinInfo offsets");
-static_assert(offsetof(WireEvent, type) == 4 && offsetof(WireEvent, value) == 8 &&
-                  offsetof(WireEvent, extra) == 12 && offsetof(WireEvent, target) == 16 &&
-                  sizeof(WireEvent) == 20,
+static_assert(sizeof(WireEvent) == 20, "the event is five words");
+static_assert(offsetof(WireEvent, param) == 0 && offsetof(WireEvent, type) == 4 &&
+                  offsetof(WireEvent, value) == 8 && offsetof(WireEvent, extra) == 12 &&
+                  offsetof(WireEvent, pad14) == 14 && offsetof(WireEvent, target) == 16,
               "event offsets");
-static_assert(sizeof(WireRoutineField) == 16 && offsetof(WireRoutineField, address) == 8,
-              "routine field answer is four words");
+static_assert(sizeof(WireRoutineField) == 16, "routine field answer is four words");
+static_assert(offsetof(WireRoutineField, kind) == 0 && offsetof(WireRoutineField, width) == 4 &&
+                  offsetof(WireRoutineField, address) == 8 && offsetof(WireRoutineField, word12) == 12,
+              "routine field answer offsets");
 #endif
 
 // Values of the interface, as the host knows them.
