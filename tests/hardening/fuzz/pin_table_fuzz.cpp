@@ -94,7 +94,7 @@ struct Instance {
     std::vector<Record> table;  // empty: no table
 };
 
-std::vector<TestPinSpec> specs;
+std::vector<TestPinSpec> descriptions;
 
 // The host's pin values: a base plus the index, wrapping rather than
 // overflowing.
@@ -126,46 +126,46 @@ bool ownStorage(int32_t dataType, int32_t position, const Instance& in, uint32_t
 // The build, step by step as the base open does it: the describe calls it
 // makes, the HOST_PIN_VALUE indices it asks, and the table it leaves.
 void modelOpen(Instance& in, int32_t count, std::string& describes, std::vector<int32_t>& valueCalls) {
-    auto describe = [&](int32_t n, TestPinSpec& spec) {
+    auto describe = [&](int32_t n, TestPinSpec& description) {
         describes += (describes.empty() ? "" : " ") + std::string("describe(") + std::to_string(n) + ",clear)";
-        spec = TestPinSpec{0, 0, 0};
-        if (n < 0 || static_cast<size_t>(n) >= specs.size()) return false;
-        spec = specs[static_cast<size_t>(n)];
+        description = TestPinSpec{0, 0, 0};
+        if (n < 0 || static_cast<size_t>(n) >= descriptions.size()) return false;
+        description = descriptions[static_cast<size_t>(n)];
         return true;
     };
     if (count >= kRefusedPins) return;  // refused: nothing else happens
     if (count > 0) in.table.assign(static_cast<size_t>(count), Record{});
-    TestPinSpec spec{};
+    TestPinSpec description{};
     int32_t n = 0;
     int32_t i = 0;
-    if (describe(0, spec)) {
+    if (describe(0, description)) {
         for (;;) {
             if (i >= count) break;
-            if (!skipped(spec.flags)) {
+            if (!skipped(description.flags)) {
                 Record& r = in.table[static_cast<size_t>(i)];
                 r = Record{};
                 r.filled = true;
-                r.dataType = spec.dataType;
-                if (spec.hasVariable) {
+                r.dataType = description.dataType;
+                if (description.hasVariable) {
                     r.hasVariable = true;
                     r.describeIndex = n;
                 } else {
-                    r.ownStorage = ownStorage(spec.dataType, i, in, r.storage, valueCalls);
+                    r.ownStorage = ownStorage(description.dataType, i, in, r.storage, valueCalls);
                 }
                 ++i;
             }
             ++n;
-            if (!describe(n, spec)) break;
+            if (!describe(n, description)) break;
         }
     }
-    describe(n - 1, spec);
-    if (skipped(spec.flags) || (spec.flags & wire::PIN_REPEAT_LAST) == 0 || i >= count) return;
+    describe(n - 1, description);
+    if (skipped(description.flags) || (description.flags & wire::PIN_REPEAT_LAST) == 0 || i >= count) return;
     for (; i < count; ++i) {
         Record& r = in.table[static_cast<size_t>(i)];
         r = Record{};
         r.filled = true;
-        r.dataType = spec.dataType;
-        r.ownStorage = ownStorage(spec.dataType, i, in, r.storage, valueCalls);
+        r.dataType = description.dataType;
+        r.ownStorage = ownStorage(description.dataType, i, in, r.storage, valueCalls);
     }
 }
 
@@ -207,10 +207,10 @@ ModuleLibrary& library() {
     return lib;
 }
 
-void setSpecs(Input& input) {
+void setDescriptions(Input& input) {
     static const int32_t kTypes[] = {0, 4, 5, 6, 8, 1, 2, 3, 7, -1, 9};
     const size_t n = input.byte() % 9;
-    specs.clear();
+    descriptions.clear();
     for (size_t k = 0; k < n; ++k) {
         TestPinSpec s{};
         const uint8_t t = input.byte();
@@ -219,14 +219,14 @@ void setSpecs(Input& input) {
         s.flags = ((f & 1) ? wire::PIN_REPEAT_LAST : 0) | ((f & 2) ? wire::PIN_SKIP : 0) |
                   ((f & 4) ? wire::PIN_KEEP : 0) | ((f & 8) ? (input.i32() & ~0x8408) : 0);
         s.hasVariable = (f & 16) ? 1 : 0;
-        specs.push_back(s);
+        descriptions.push_back(s);
     }
-    testSetPins(specs.data(), static_cast<int32_t>(specs.size()));
+    testSetPins(descriptions.data(), static_cast<int32_t>(descriptions.size()));
 }
 
 void open(Instance& in, Input& input) {
     const uint8_t mode = input.byte();
-    int32_t count = mode % 4 == 0 ? input.smallOrAny(-2, 70) : static_cast<int32_t>(specs.size()) + mode % 5 - 1;
+    int32_t count = mode % 4 == 0 ? input.smallOrAny(-2, 70) : static_cast<int32_t>(descriptions.size()) + mode % 5 - 1;
     // Any count up to a bound that keeps a run fast, or one too large to fit.
     if (count > kMaxPins && count < kRefusedPins) count %= kMaxPins + 1;
     if (mode % 17 == 16) count = kRefusedPins + (input.i32() & 0x3fffffff);
@@ -317,12 +317,12 @@ void closeInstance(Instance& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input(data, size);
     Instance instances[2];
-    setSpecs(input);
+    setDescriptions(input);
     while (!input.done()) {
         const uint8_t op = input.byte();
         Instance& in = instances[(op >> 4) % 2];
         switch (op % 6) {
-            case 0: setSpecs(input); continue;
+            case 0: setDescriptions(input); continue;
             case 1:
                 if (in.host) closeInstance(in);
                 in.host = std::make_unique<HostInstance>(library());
