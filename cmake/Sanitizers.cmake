@@ -8,6 +8,11 @@ if(VORLIX_SANITIZE)
   add_compile_options(-fsanitize=${VORLIX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   # Bounds checks in the standard containers the host and the tests use.
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's instrumentation makes this flow warning report false positives
+    # in standard headers (std::regex); the native build keeps it.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   add_link_options(-fsanitize=${VORLIX_SANITIZE})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND VORLIX_SANITIZE MATCHES "undefined")
     # The library and the host meet at a C boundary and each declares the

@@ -12,6 +12,7 @@ namespace {
 // record's hostValue is the module's to keep unchanged, but a test chooses
 // it freely, so the host keeps its own map.
 std::mutex registryLock;
+int64_t strayCallCount = 0;
 std::unordered_map<const WireRecord*, HostInstance*>& registry() {
     static std::unordered_map<const WireRecord*, HostInstance*> instances;
     return instances;
@@ -92,6 +93,11 @@ void HostInstance::connectAudioPins(size_t frames) {
     for (AudioPin& pin : pins_) *pin.variable = pin.samples.data();
 }
 
+int64_t HostInstance::strayCalls() {
+    std::lock_guard<std::mutex> guard(registryLock);
+    return strayCallCount;
+}
+
 std::vector<int32_t> HostInstance::opcodes() const {
     std::vector<int32_t> result;
     for (const HostCall& call : calls) result.push_back(call.opcode);
@@ -106,9 +112,14 @@ int32_t HostInstance::count(int32_t opcode) const {
 intptr_t HostInstance::callback(WireRecord* record, int32_t opcode, int32_t index, int32_t value,
                                 void* pointer, float option) {
     HostInstance* instance = instanceFor(record);
-    if (instance == nullptr) return 0;
+    if (instance == nullptr) {
+        std::lock_guard<std::mutex> guard(registryLock);
+        ++strayCallCount;
+        return 0;
+    }
     HostCall call{record, opcode, index, value, reinterpret_cast<intptr_t>(pointer), option};
     instance->calls.push_back(call);
+    if (instance->observer) instance->observer(call);
     return instance->answer(call);
 }
 

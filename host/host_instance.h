@@ -83,6 +83,12 @@ public:
     std::vector<int32_t> opcodes() const;
     int32_t count(int32_t opcode) const;
 
+    // Called with each call as it arrives, before it is answered; lets a
+    // checker look at the record while the module is inside the call.
+    std::function<void(const HostCall&)> observer;
+    // Calls that named a record no live instance holds; they are answered 0.
+    static int64_t strayCalls();
+
 private:
     static intptr_t callback(WireRecord* record, int32_t opcode, int32_t index, int32_t value,
                              void* pointer, float option);

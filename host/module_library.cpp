@@ -49,12 +49,14 @@ bool ModuleLibrary::load(const std::string& path) {
     unload();
     path_ = path;
     error_.clear();
+    lacksEntryPoints_ = false;
     handle_ = openLibrary(path, error_);
     if (handle_ == nullptr) return false;
     getModuleProperties = entryFrom<WireGetModuleProperties>(findSymbol(handle_, "getModuleProperties"));
     makeModule = entryFrom<WireMakeModule>(findSymbol(handle_, "makeModule"));
     if (!loaded()) {
         error_ = path + " does not export getModuleProperties and makeModule";
+        lacksEntryPoints_ = true;
         unload();
         return false;
     }

@@ -25,6 +25,8 @@ public:
     bool loaded() const { return getModuleProperties != nullptr && makeModule != nullptr; }
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
+    // True after a failed load of a file that opened but lacks an entry.
+    bool lacksEntryPoints() const { return lacksEntryPoints_; }
 
     // The library's own default, next to the running program or test.
     static std::string defaultPath();
@@ -39,6 +41,7 @@ private:
     void* handle_ = nullptr;
     std::string path_;
     std::string error_;
+    bool lacksEntryPoints_ = false;
 };
 
 }  // namespace vorlix_host

@@ -1,0 +1,26 @@
+// Runs vorlix-host as a separate program and keeps what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tool_test {
+
+struct ToolRun {
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+    std::vector<std::string> outLines() const;
+    std::vector<std::string> errLines() const;
+};
+
+// `arguments` are appended to the tool's path as they are (shell words).
+ToolRun runTool(const std::string& arguments);
+
+// A fresh empty directory for one test's files.
+std::string scratchDirectory(const std::string& name);
+std::vector<std::string> filesIn(const std::string& directory);
+
+std::string brokenLibrary(const std::string& name);
+
+}  // namespace tool_test

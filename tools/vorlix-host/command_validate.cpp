@@ -1,0 +1,174 @@
+// vorlix-host validate: a conformance run of a module library of this
+// interface, as a strict host would make it. One line per check, then
+// "N passed, M failed"; --json for machines.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "options.h"
+#include "library_path.h"
+#include "validate/check.h"
+#include "validate/isolation.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace vorlix_tool {
+
+namespace {
+
+const char kVorlixId[] = "qz:Vorlix";
+
+struct Result {
+    std::string name;
+    Verdict verdict;
+};
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else if (c == '\n') out += "\\n";
+        else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else out += c;
+    }
+    return out + "\"";
+}
+
+// --only NAME,NAME: the named checks, and every check whose name begins
+// with a given prefix followed by a dot.
+bool selected(const std::string& only, const std::string& name) {
+    if (only.empty()) return true;
+    size_t start = 0;
+    while (start <= only.size()) {
+        const size_t comma = only.find(',', start);
+        const std::string wanted = only.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!wanted.empty() && (name == wanted || name.compare(0, wanted.size() + 1, wanted + ".") == 0)) return true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
+
+void printResults(const std::vector<Result>& results, bool json, const std::string& path, const std::string& module,
+                  uint32_t seed) {
+    int passed = 0;
+    for (const Result& r : results) passed += r.verdict.passed();
+    const int failed = static_cast<int>(results.size()) - passed;
+    if (json) {
+        std::printf("{\"library\": %s, \"module\": %s, \"seed\": %u, \"checks\": [", jsonText(path).c_str(),
+                    jsonText(module).c_str(), seed);
+        for (size_t k = 0; k < results.size(); ++k)
+            std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"detail\": %s}", k ? "," : "",
+                        jsonText(results[k].name).c_str(), results[k].verdict.passed() ? "true" : "false",
+                        jsonText(results[k].verdict.detail()).c_str());
+        std::printf("],\n \"passed\": %d, \"failed\": %d}\n", passed, failed);
+    } else {
+        std::printf("%d passed, %d failed\n", passed, failed);
+    }
+}
+
+}  // namespace
+
+int runValidate(int argc, char** argv) {
+    const Options options(argc, argv, 2,
+                          {{"lib", true}, {"seed", true}, {"json", false}, {"only", true}, {"timeout", true}});
+    if (!options.positional().empty()) throw UsageError("validate takes no arguments");
+    const bool json = options.has("json");
+    const auto clockSeed = static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    IsolationSettings settings;
+    settings.seed = static_cast<uint32_t>(options.integer("seed", clockSeed));
+    settings.timeoutSeconds = static_cast<int>(options.integer("timeout", 120));
+    if (settings.timeoutSeconds < 1) throw UsageError("--timeout must be at least 1 second");
+    settings.libraryPath = options.has("lib") ? options.text("lib") : defaultLibraryPath();
+    const std::string only = options.text("only");
+
+    // A first child loads the library and reads its id; the validator itself
+    // never runs any of the library's code.
+    std::vector<Result> results;
+    const Verdict probe = runIsolated({"identify", identifyModule}, settings);
+    if (probe.data == kUnloadable) throw ToolError("cannot load module library: " + probe.detail());
+    if (probe.data == kNoEntryPoints) {
+        // The file loads but is no module library. The exports check reads
+        // only the file, so it runs here and says what is missing.
+        Result result{"exports", Verdict()};
+        vorlix_host::ModuleLibrary unloaded;
+        unloaded.load(settings.libraryPath);
+        for (const Check& check : genericChecks())
+            if (std::string(check.name) == "exports") result.verdict = runHere(check, unloaded, settings.seed);
+        if (result.verdict.passed()) result.verdict.fail("%s", probe.detail().c_str());
+        results.push_back(result);
+        if (!json) std::printf("FAIL  exports: %s\n", result.verdict.detail().c_str());
+        printResults(results, json, settings.libraryPath, "", settings.seed);
+        return 1;
+    }
+    // A probe that crashed leaves the module unnamed: the generic checks then
+    // show where it crashes.
+    const std::string module = probe.data;
+    std::vector<Check> checks = genericChecks();
+    if (module == kVorlixId)
+        for (const Check& check : vorlixChecks()) checks.push_back(check);
+    const std::string label = module.empty() ? "module unknown" : "module \"" + module + "\"";
+    if (!json) std::printf("validating %s (%s, seed %u)\n", settings.libraryPath.c_str(), label.c_str(), settings.seed);
+    for (const Check& check : checks) {
+        if (!selected(only, check.name)) continue;
+        results.push_back({check.name, runIsolated(check, settings)});
+        const Result& r = results.back();
+        if (json) continue;
+        const std::string detail = r.verdict.detail();
+        std::printf("%s  %s%s%s\n", r.verdict.passed() ? "PASS" : "FAIL", r.name.c_str(), detail.empty() ? "" : ": ",
+                    detail.c_str());
+        std::fflush(stdout);
+    }
+    if (results.empty()) throw UsageError("--only " + only + " selects no check");
+    printResults(results, json, settings.libraryPath, module, settings.seed);
+    for (const Result& r : results)
+        if (!r.verdict.passed()) return 1;
+    return 0;
+}
+
+#if defined(_WIN32)
+namespace {
+// A crash inside the library ends the child with the exception's code, which
+// the parent reports; no debugger or dialog is started for it.
+LONG WINAPI endOnCrash(EXCEPTION_POINTERS* exception) {
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+}  // namespace
+#endif
+
+// The child side on hosts without fork: one check, its verdict on stdout.
+int runValidateChild(int argc, char** argv) {
+#if defined(_WIN32)
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(endOnCrash);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const Options options(argc, argv, 2, {{"lib", true}, {"seed", true}, {"check", true}});
+    const std::string path = options.has("lib") ? options.text("lib") : defaultLibraryPath();
+    const auto seed = static_cast<uint32_t>(options.integer("seed", 0));
+    const std::string name = options.text("check");
+    std::vector<Check> checks = genericChecks();
+    for (const Check& check : vorlixChecks()) checks.push_back(check);
+    checks.push_back({"identify", identifyModule});
+    for (const Check& check : checks) {
+        if (name != check.name) continue;
+        const std::string message = encodeVerdict(runInChild(check, path, seed));
+        std::fwrite(message.data(), 1, message.size(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    throw UsageError("no check named " + name);
+}
+
+}  // namespace vorlix_tool

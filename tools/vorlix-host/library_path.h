@@ -1,0 +1,22 @@
+// Which module library a subcommand loads: --lib PATH, or else the one built
+// beside the tool.
+#pragma once
+
+#include <string>
+
+#include "module_library.h"
+#include "options.h"
+
+namespace vorlix_tool {
+
+// The directory holding the running executable, without a trailing slash.
+std::string executableDirectory();
+
+// The library next to the executable, else in ../plugin/ from it (the
+// build tree's layout); the first candidate when neither exists.
+std::string defaultLibraryPath();
+
+// Loads --lib or the default; throws ToolError with the loader's reason.
+void loadLibrary(const Options& options, vorlix_host::ModuleLibrary& library);
+
+}  // namespace vorlix_tool

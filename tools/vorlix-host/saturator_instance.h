@@ -1,0 +1,48 @@
+// One instance of the loaded module driven as the saturator it is: Signal
+// and Thresh in, Output out, host buffers of a fixed capacity, samples
+// copied in and out per block.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host_instance.h"
+
+namespace vorlix_tool {
+
+class SaturatorInstance {
+public:
+    // makeModule, OP_SAMPLE_RATE, OP_BLOCK_SIZE, wires buffers of
+    // `capacity` samples into the pins, OP_OPEN. Pins are found by name
+    // ("Signal", "Thresh", "Output"), else by order of direction. Throws
+    // ToolError when the module has no such pins.
+    SaturatorInstance(const vorlix_host::ModuleLibrary& library, float sampleRate, int32_t blockSize,
+                      int32_t capacity);
+    ~SaturatorInstance();
+
+    SaturatorInstance(const SaturatorInstance&) = delete;
+    SaturatorInstance& operator=(const SaturatorInstance&) = delete;
+
+    // An EVENT_PIN_STATE for the Signal pin; clears settled().
+    void signalState(int32_t state);
+
+    // One processing call over `count` <= capacity samples at offset 0.
+    // `threshold` holds `count` samples; the module reads what it reads.
+    void process(const float* signal, const float* threshold, float* output, int32_t count);
+
+    // Whether HOST_SETTLED has come since the last signalState().
+    bool settled() const { return settled_; }
+
+    void close();
+
+private:
+    vorlix_host::HostInstance instance_;
+    int32_t capacity_;
+    size_t signalPin_ = 0;
+    size_t threshPin_ = 0;
+    size_t outputPin_ = 0;
+    bool hasThresh_ = false;
+    bool settled_ = false;
+};
+
+}  // namespace vorlix_tool

@@ -1,0 +1,43 @@
+// One conformance check: a name for its line, and the work, run in a child
+// process so that a library that crashes or hangs fails the check instead of
+// ending the validator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module_library.h"
+#include "verdict.h"
+
+namespace vorlix_tool {
+
+struct CheckContext {
+    const vorlix_host::ModuleLibrary& library;
+    uint32_t seed;  // already mixed with the check's name
+};
+
+struct Check {
+    const char* name;
+    void (*run)(CheckContext& context, Verdict& verdict);
+};
+
+// Checks every library of this interface must pass, in running order.
+std::vector<Check> genericChecks();
+// The contract of the module "qz:Vorlix".
+std::vector<Check> vorlixChecks();
+
+// The check groups, one per file.
+void addEntryChecks(std::vector<Check>& checks);
+void addPinInfoChecks(std::vector<Check>& checks);
+void addDispatchChecks(std::vector<Check>& checks);
+void addProcessChecks(std::vector<Check>& checks);
+void addEventChecks(std::vector<Check>& checks);
+void addVorlixPropertyChecks(std::vector<Check>& checks);
+void addVorlixKernelChecks(std::vector<Check>& checks);
+void addVorlixStateChecks(std::vector<Check>& checks);
+
+// Reads getModuleProperties(0)'s id into verdict.data (run isolated too).
+void identifyModule(CheckContext& context, Verdict& verdict);
+
+}  // namespace vorlix_tool

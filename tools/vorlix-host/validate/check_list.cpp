@@ -1,0 +1,23 @@
+#include "check.h"
+
+namespace vorlix_tool {
+
+std::vector<Check> genericChecks() {
+    std::vector<Check> checks;
+    addEntryChecks(checks);
+    addPinInfoChecks(checks);
+    addDispatchChecks(checks);
+    addProcessChecks(checks);
+    addEventChecks(checks);
+    return checks;
+}
+
+std::vector<Check> vorlixChecks() {
+    std::vector<Check> checks;
+    addVorlixPropertyChecks(checks);
+    addVorlixKernelChecks(checks);
+    addVorlixStateChecks(checks);
+    return checks;
+}
+
+}  // namespace vorlix_tool
