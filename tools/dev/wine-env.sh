@@ -23,7 +23,7 @@ wine_env_start() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
-  mkdir -p "$(dirname "$WINEPREFIX")"
+  mkdir -p "$WINEPREFIX"  # wineserver -p needs the folder to exist
   trap wine_env_stop EXIT
   wineserver -p </dev/null >/dev/null 2>&1
   # Bounded, so a boot that hangs fails the run instead of stalling it.
