@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
             if (!k.available) continue;
             benchmark::RegisterBenchmark((std::string(input.name) + "/" + k.name).c_str(), runKernel,
                                          k.kernel, &input.samples)
-                ->Arg(1)->Arg(7)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
+                ->Arg(1)->Arg(7)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)
+                // Wall time: the run is pinned to one core, and under Wine the
+                // process CPU clock ticks too coarsely for short repetitions.
+                ->UseRealTime();
         }
     }
     benchmark::Initialize(&argc, argv);

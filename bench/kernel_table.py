@@ -24,7 +24,7 @@ def main(path, stat_name):
     for b in data["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
-        input_name, kernel, block = b["run_name"].split("/")
+        input_name, kernel, block = b["run_name"].split("/")[:3]  # then "real_time"
         samples[(input_name, kernel, int(block))].append(b["ns_per_sample"] * 1e9)
         for name in (input_name, kernel):
             order[name] = min(order.get(name, b["family_index"]), b["family_index"])
