@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "host_instance.h"
 #include "literal_saturate.h"
 #include "module_library.h"
@@ -39,57 +40,19 @@ extern "C" WireRecord* makeModule(int32_t index, int32_t kind, WireCallback call
 
 namespace {
 
-[[noreturn]] void fail(const char* what, long long detail = 0) {
-    std::fprintf(stderr, "boundary_fuzz: MISMATCH: %s (%lld)\n", what, detail);
-    std::abort();
+using fuzz::check;
+using fuzz::fail;
+using fuzz::Input;
+
+// A sample: raw bits, or one of the values at the edges of the kernel.
+float sample(Input& in) {
+    static const float kEdges[] = {0.0f, -0.0f, 0.5f, -0.5f, 0.25f, 1.0f, -1.0f, 2.0f, 0.2f, 1.5f,
+                                   -3.0f, 1e-45f, -1e-45f, 4e-39f, 1e-38f, 3.4e38f, -3.4e38f,
+                                   INFINITY, -INFINITY, NAN, -NAN};
+    const uint8_t b = in.byte();
+    if (b < 128) return kEdges[b % (sizeof kEdges / sizeof kEdges[0])];
+    return in.rawFloat();
 }
-void check(bool ok, const char* what, long long detail = 0) {
-    if (!ok) fail(what, detail);
-}
-
-// ------------------------------------------------------------ input --
-
-// Reads the fuzz input front to back; past its end every read gives 0.
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool done() const { return pos_ >= size_; }
-    uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
-    uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
-    int32_t i32() {
-        const uint32_t u = u32();
-        int32_t v;
-        std::memcpy(&v, &u, sizeof v);
-        return v;
-    }
-    float rawFloat() {
-        const uint32_t u = u32();
-        float f;
-        std::memcpy(&f, &u, sizeof f);
-        return f;
-    }
-    // Mostly small values around the interesting range, sometimes any.
-    int32_t smallOrAny(int32_t low, int32_t span) {
-        const uint8_t b = byte();
-        if (b < 224) return low + static_cast<int32_t>(b % span);
-        return i32();
-    }
-    // A sample: raw bits, or one of the values at the edges of the kernel.
-    float sample() {
-        static const float kEdges[] = {0.0f, -0.0f, 0.5f, -0.5f, 0.25f, 1.0f, -1.0f, 2.0f, 0.2f, 1.5f,
-                                       -3.0f, 1e-45f, -1e-45f, 4e-39f, 1e-38f, 3.4e38f, -3.4e38f,
-                                       INFINITY, -INFINITY, NAN, -NAN};
-        const uint8_t b = byte();
-        if (b < 128) return kEdges[b % (sizeof kEdges / sizeof kEdges[0])];
-        return rawFloat();
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 // ------------------------------------------------------------ model --
 
@@ -222,10 +185,10 @@ void fillInputs(Slot& slot, Input& in) {
     std::vector<vorlix_host::AudioPin>& pins = slot.host->audioPins();
     std::vector<float>& signal = pins[0].samples;
     std::vector<float>& thresh = pins[1].samples;
-    const float t = in.sample();
+    const float t = sample(in);
     const bool varyThresh = in.byte() % 4 == 0;
-    for (size_t k = 0; k < thresh.size(); ++k) thresh[k] = varyThresh ? in.sample() : t;
-    for (size_t k = 0; k < signal.size(); ++k) signal[k] = in.done() ? static_cast<float>(k) * 0.1f - 2.0f : in.sample();
+    for (size_t k = 0; k < thresh.size(); ++k) thresh[k] = varyThresh ? sample(in) : t;
+    for (size_t k = 0; k < signal.size(); ++k) signal[k] = in.done() ? static_cast<float>(k) * 0.1f - 2.0f : sample(in);
 }
 
 void connectBuffers(Slot& slot, Input& in) {

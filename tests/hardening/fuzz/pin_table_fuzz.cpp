@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "host_instance.h"
 #include "module_library.h"
 #include "pin_test_module_api.h"
@@ -42,36 +43,9 @@ extern "C" intptr_t testRoutine();
 
 namespace {
 
-[[noreturn]] void fail(const char* what, long long detail = 0) {
-    std::fprintf(stderr, "pin_table_fuzz: MISMATCH: %s (%lld)\n", what, detail);
-    std::abort();
-}
-void check(bool ok, const char* what, long long detail = 0) {
-    if (!ok) fail(what, detail);
-}
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool done() const { return pos_ >= size_; }
-    uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    int32_t i32() {
-        uint32_t u = 0;
-        for (int k = 0; k < 4; ++k) u |= static_cast<uint32_t>(byte()) << (8 * k);
-        int32_t v;
-        std::memcpy(&v, &u, sizeof v);
-        return v;
-    }
-    int32_t smallOrAny(int32_t low, int32_t span) {
-        const uint8_t b = byte();
-        return b < 224 ? low + static_cast<int32_t>(b % span) : i32();
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
+using fuzz::check;
+using fuzz::fail;
+using fuzz::Input;
 
 constexpr int32_t kMaxPins = 4096;
 constexpr int32_t kRefusedPins = int32_t{1} << 30;  // a table this large never fits in 32 bits
