@@ -42,21 +42,22 @@ HostInstance::~HostInstance() {
 
 bool HostInstance::create(bool withCallback, intptr_t hostValue, int32_t index, int32_t kind) {
     if (alive()) close();
-    record_ = library_.makeModule(index, kind, withCallback ? &HostInstance::callback : nullptr, hostValue);
+    record_ = caller->makeModule(library_.makeModule, index, kind, withCallback ? &HostInstance::callback : nullptr,
+                                 hostValue);
     if (record_ != nullptr) enrol(record_, this);
     return record_ != nullptr;
 }
 
 intptr_t HostInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
                                 float option) {
-    return record_->dispatch(record_, opcode, index, value, pointer, option);
+    return caller->dispatch(record_, opcode, index, value, pointer, option);
 }
 
 void HostInstance::process(int32_t offset, int32_t count) {
-    record_->process(record_->object, offset, count);
+    caller->process(record_, offset, count);
 }
 
-void HostInstance::event(WireEvent& event) { record_->event(record_->object, &event); }
+void HostInstance::event(WireEvent& event) { caller->event(record_, &event); }
 
 intptr_t HostInstance::close() {
     WireRecord* record = record_;

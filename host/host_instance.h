@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_caller.h"
 #include "module_library.h"
 #include "wire_layout.h"
 
@@ -82,6 +83,9 @@ public:
     std::vector<HostCall> calls;
     std::vector<int32_t> opcodes() const;
     int32_t count(int32_t opcode) const;
+
+    // Every call into the library goes through this caller.
+    EntryCaller* caller = &EntryCaller::plain();
 
     // Called with each call as it arrives, before it is answered; lets a
     // checker look at the record while the module is inside the call.

@@ -14,8 +14,8 @@
 namespace {
 
 using namespace vorlix_host;
-using platform::callAt;
-using platform::entryOf;
+using vorlix_host::callAt;
+using vorlix_host::entryOf;
 
 const ModuleLibrary& library() {
     static ModuleLibrary lib(VORLIX_LIBRARY_PATH);
@@ -56,64 +56,21 @@ intptr_t hostCallback(WireRecord* record, int32_t opcode, int32_t index, int32_t
 
 // ------------------------------------------------------- two ways to call --
 
-class Caller {
-public:
-    virtual ~Caller() = default;
-    virtual int32_t getModuleProperties(int32_t index, WireModuleInfo* info) = 0;
-    virtual WireRecord* makeModule(int32_t index, int32_t kind, WireCallback cb, intptr_t value) = 0;
-    virtual intptr_t dispatch(WireRecord* r, int32_t op, int32_t index, int32_t value, void* ptr,
-                              float option) = 0;
-    virtual void process(WireRecord* r, int32_t offset, int32_t count) = 0;
-    virtual void event(WireRecord* r, WireEvent* e) = 0;
-};
-
-// Ordinary calls from our own code.
-class DirectCaller : public Caller {
-public:
-    int32_t getModuleProperties(int32_t index, WireModuleInfo* info) override {
-        return library().getModuleProperties(index, info);
+// Plain calls from our own code, and the same calls at one stack residue;
+// every call must leave the arguments for the caller to remove.
+struct Caller {
+    EntryCaller& entries;
+    int32_t getModuleProperties(int32_t index, WireModuleInfo* info) {
+        return entries.getModuleProperties(library().getModuleProperties, index, info);
     }
-    WireRecord* makeModule(int32_t index, int32_t kind, WireCallback cb, intptr_t value) override {
-        return library().makeModule(index, kind, cb, value);
+    WireRecord* makeModule(int32_t index, int32_t kind, WireCallback cb, intptr_t value) {
+        return entries.makeModule(library().makeModule, index, kind, cb, value);
     }
-    intptr_t dispatch(WireRecord* r, int32_t op, int32_t index, int32_t value, void* ptr,
-                      float option) override {
-        return r->dispatch(r, op, index, value, ptr, option);
+    intptr_t dispatch(WireRecord* r, int32_t op, int32_t index, int32_t value, void* ptr, float option) {
+        return entries.dispatch(r, op, index, value, ptr, option);
     }
-    void process(WireRecord* r, int32_t offset, int32_t count) override {
-        r->process(r->object, offset, count);
-    }
-    void event(WireRecord* r, WireEvent* e) override { r->event(r->object, e); }
-};
-
-// Through the shim, at one residue; every call must leave the arguments for
-// the caller to remove.
-class ShimCaller : public Caller {
-public:
-    explicit ShimCaller(uint32_t residue) : residue_(residue) {}
-    int32_t getModuleProperties(int32_t index, WireModuleInfo* info) override {
-        return static_cast<int32_t>(call(entryOf(library().getModuleProperties), {index, info}));
-    }
-    WireRecord* makeModule(int32_t index, int32_t kind, WireCallback cb, intptr_t value) override {
-        const uint32_t answer = call(entryOf(library().makeModule), {index, kind, entryOf(cb), value});
-        return reinterpret_cast<WireRecord*>(static_cast<uintptr_t>(answer));
-    }
-    intptr_t dispatch(WireRecord* r, int32_t op, int32_t index, int32_t value, void* ptr,
-                      float option) override {
-        return static_cast<intptr_t>(call(entryOf(r->dispatch), {r, op, index, value, ptr, option}));
-    }
-    void process(WireRecord* r, int32_t offset, int32_t count) override {
-        call(entryOf(r->process), {r->object, offset, count});
-    }
-    void event(WireRecord* r, WireEvent* e) override { call(entryOf(r->event), {r->object, e}); }
-
-private:
-    uint32_t call(const void* entry, std::initializer_list<platform::Word> args) {
-        const platform::CallResult result = callAt(residue_, entry, args);
-        EXPECT_EQ(result.popped, 0u) << "the entry removed its own arguments: not cdecl";
-        return result.value;
-    }
-    uint32_t residue_;
+    void process(WireRecord* r, int32_t offset, int32_t count) { entries.process(r, offset, count); }
+    void event(WireRecord* r, WireEvent* e) { entries.event(r, e); }
 };
 
 // --------------------------------------------------------- the lifecycle --
@@ -198,17 +155,19 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 class MisalignedStack : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(MisalignedStack, ShimPlacesTheArgumentsAtTheResidue) {
-    const platform::CallResult result = callAt(GetParam(), entryOf(&platform::platform_stack_probe), {7});
+    const vorlix_host::CallResult result = callAt(GetParam(), entryOf(&vorlix_host::platform_stack_probe), {7});
     EXPECT_EQ(result.value % 16, GetParam());
     EXPECT_EQ(result.popped, 0u);
 }
 
 TEST_P(MisalignedStack, EveryEntryBehavesAsWhenCalledAligned) {
     ASSERT_TRUE(library().loaded());
-    DirectCaller direct;
-    ShimCaller shim(GetParam());
+    Caller direct{EntryCaller::plain()};
+    ResidueCaller atResidue(GetParam());
+    Caller shim{atResidue};
     const Outcome expected = runLifecycle(direct);
     const Outcome seen = runLifecycle(shim);
+    EXPECT_EQ(atResidue.popped, 0) << "an entry removed its own arguments: not cdecl";
 
     EXPECT_EQ(seen.propertiesAnswer, 1);
     EXPECT_EQ(seen.propertiesAnswer, expected.propertiesAnswer);

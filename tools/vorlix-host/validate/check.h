@@ -33,6 +33,7 @@ void addPinInfoChecks(std::vector<Check>& checks);
 void addDispatchChecks(std::vector<Check>& checks);
 void addProcessChecks(std::vector<Check>& checks);
 void addEventChecks(std::vector<Check>& checks);
+void addFpEnvironmentChecks(std::vector<Check>& checks);
 void addVorlixPropertyChecks(std::vector<Check>& checks);
 void addVorlixKernelChecks(std::vector<Check>& checks);
 void addVorlixStateChecks(std::vector<Check>& checks);

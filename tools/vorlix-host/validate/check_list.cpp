@@ -9,6 +9,7 @@ std::vector<Check> genericChecks() {
     addDispatchChecks(checks);
     addProcessChecks(checks);
     addEventChecks(checks);
+    addFpEnvironmentChecks(checks);
     return checks;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "check.h"
+#include "library_calls.h"
 #include "exported_names.h"
 #include "rig.h"
 
@@ -49,7 +50,7 @@ void exportsCheck(CheckContext& context, Verdict& verdict) {
 
 void propertiesCheck(CheckContext& context, Verdict& verdict) {
     WireModuleInfo info = hostFilledInfo();
-    const int32_t answer = context.library.getModuleProperties(0, &info);
+    const int32_t answer = libraryCalls().properties(context.library, 0, &info);
     verdict.expect(answer == 1, "index 0 answered %d, not 1", answer);
     verdict.expect(info.interfaceVersion == w::INTERFACE_VERSION, "interfaceVersion %d, not %d", info.interfaceVersion,
                    w::INTERFACE_VERSION);
@@ -61,7 +62,7 @@ void propertiesCheck(CheckContext& context, Verdict& verdict) {
     }
     // Texts are static: asking again gives the same addresses.
     WireModuleInfo again = hostFilledInfo();
-    context.library.getModuleProperties(0, &again);
+    libraryCalls().properties(context.library, 0, &again);
     verdict.expect(again.name == info.name && again.id == info.id && again.about == info.about,
                    "a second call handed out other text addresses");
 }
@@ -69,7 +70,7 @@ void propertiesCheck(CheckContext& context, Verdict& verdict) {
 void propertiesRefusedCheck(CheckContext& context, Verdict& verdict) {
     for (int32_t index : {1, 2, -1, 1000, INT32_MIN}) {
         WireModuleInfo info = hostFilledInfo();
-        const int32_t answer = context.library.getModuleProperties(index, &info);
+        const int32_t answer = libraryCalls().properties(context.library, index, &info);
         verdict.expect(answer == 0, "index %d answered %d, not 0", index, answer);
         verdict.expect(info.interfaceVersion == w::INTERFACE_VERSION, "index %d: interfaceVersion %d, not %d", index,
                        info.interfaceVersion, w::INTERFACE_VERSION);
@@ -85,7 +86,7 @@ intptr_t ignoringCallback(WireRecord*, int32_t, int32_t, int32_t, void*, float) 
 void makeRefusedCheck(CheckContext& context, Verdict& verdict) {
     const int32_t refused[][2] = {{0, 2}, {1, 1}, {0, 0}, {-1, 1}, {0, -1}, {1000, 1}};
     for (const auto& pair : refused) {
-        WireRecord* record = context.library.makeModule(pair[0], pair[1], ignoringCallback, 0x55);
+        WireRecord* record = libraryCalls().make(context.library, pair[0], pair[1], ignoringCallback, 0x55);
         verdict.expect(record == nullptr, "makeModule(%d, %d) made an instance", pair[0], pair[1]);
     }
 }
@@ -134,7 +135,7 @@ void idleCheck(CheckContext& context, Verdict& verdict) {
 
 void identifyModule(CheckContext& context, Verdict& verdict) {
     WireModuleInfo info{};
-    if (context.library.getModuleProperties(0, &info) == 1 && info.id != nullptr) verdict.data = info.id;
+    if (libraryCalls().properties(context.library, 0, &info) == 1 && info.id != nullptr) verdict.data = info.id;
 }
 
 void addEntryChecks(std::vector<Check>& checks) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check.h"
+#include "library_calls.h"
 #include "rig.h"
 #include "vorlix_bench.h"
 
@@ -17,7 +18,7 @@ const char kAboutStart[] = "qz:Vorlix\n\nParabolic saturation.\nBased on the pre
 
 void textsCheck(CheckContext& context, Verdict& verdict) {
     vorlix_host::WireModuleInfo info{};
-    if (!verdict.expect(context.library.getModuleProperties(0, &info) == 1, "index 0 refused")) return;
+    if (!verdict.expect(libraryCalls().properties(context.library, 0, &info) == 1, "index 0 refused")) return;
     verdict.expect(info.name != nullptr && std::strcmp(info.name, "qz:Vorlix") == 0, "name is not \"qz:Vorlix\"");
     verdict.expect(info.id != nullptr && std::strcmp(info.id, "qz:Vorlix") == 0, "id is not \"qz:Vorlix\"");
     if (!verdict.expect(info.about != nullptr, "no about text")) return;

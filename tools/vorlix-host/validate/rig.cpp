@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "library_calls.h"
+
 namespace vorlix_tool {
 
 namespace w = vorlix_host::wire;
@@ -37,6 +39,7 @@ bool sameSample(float a, float b) { return bitsOf(a) == bitsOf(b) || (a != a && 
 Rig::Rig(const vorlix_host::ModuleLibrary& library, bool withCallback, intptr_t hostValue)
     : host(library), withCallback_(withCallback) {
     strayBefore_ = vorlix_host::HostInstance::strayCalls();
+    host.caller = &libraryCalls();
     host.observer = [this](const vorlix_host::HostCall& call) { watch(call); };
     if (!host.create(withCallback, hostValue)) return;
     announced_ = host.record()->process;

@@ -1,7 +1,7 @@
 // Calls an entry the way a 32-bit Windows host may: cdecl, with the stack
 // pointer at a chosen residue modulo 16 where the arguments start. Windows
 // promises only 4-byte alignment there, so every entry must work at 0, 4, 8
-// and 12.
+// and 12. 32-bit x86 Windows builds only.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 #include <type_traits>
 #include <vector>
 
-namespace platform {
+#include "entry_caller.h"
+
+namespace vorlix_host {
 
 // What one call left behind.
 struct CallResult {
@@ -50,4 +52,25 @@ const void* entryOf(Function function) {
 // show that callAt really places them where it says.
 extern "C" uint32_t platform_stack_probe(uint32_t ignored);
 
-}  // namespace platform
+// Every call through callAt at one residue. An entry that removes its own
+// arguments (not cdecl) is counted in `popped`.
+class ResidueCaller : public EntryCaller {
+public:
+    explicit ResidueCaller(uint32_t residue) : residue_(residue) {}
+    int32_t getModuleProperties(WireGetModuleProperties entry, int32_t index, void* info) override;
+    WireRecord* makeModule(WireMakeModule entry, int32_t index, int32_t kind, WireCallback callback,
+                           intptr_t hostValue) override;
+    intptr_t dispatch(WireRecord* record, int32_t opcode, int32_t index, int32_t value, void* pointer,
+                      float option) override;
+    void process(WireRecord* record, int32_t offset, int32_t count) override;
+    void event(WireRecord* record, WireEvent* event) override;
+
+    uint32_t residue() const { return residue_; }
+    int popped = 0;  // calls after which the stack pointer had moved
+
+private:
+    uint32_t call(const void* entry, std::initializer_list<Word> args);
+    uint32_t residue_;
+};
+
+}  // namespace vorlix_host

@@ -55,7 +55,7 @@ _platform_stack_probe:
 extern "C" uint32_t platform_misaligned_call(const void* entry, const uint32_t* words, uint32_t count,
                                              uint32_t residue, uint32_t* popped);
 
-namespace platform {
+namespace vorlix_host {
 
 CallResult callAt(uint32_t residue, const void* entry, std::initializer_list<Word> args) {
     if (residue % 4 != 0 || residue >= 16) throw std::invalid_argument("residue must be 0, 4, 8 or 12");
@@ -67,4 +67,33 @@ CallResult callAt(uint32_t residue, const void* entry, std::initializer_list<Wor
     return result;
 }
 
-}  // namespace platform
+uint32_t ResidueCaller::call(const void* entry, std::initializer_list<Word> args) {
+    const CallResult result = callAt(residue_, entry, args);
+    if (result.popped != 0) ++popped;
+    return result.value;
+}
+
+int32_t ResidueCaller::getModuleProperties(WireGetModuleProperties entry, int32_t index, void* info) {
+    return static_cast<int32_t>(call(entryOf(entry), {index, info}));
+}
+
+WireRecord* ResidueCaller::makeModule(WireMakeModule entry, int32_t index, int32_t kind, WireCallback callback,
+                                      intptr_t hostValue) {
+    const uint32_t answer = call(entryOf(entry), {index, kind, entryOf(callback), hostValue});
+    return reinterpret_cast<WireRecord*>(static_cast<uintptr_t>(answer));
+}
+
+intptr_t ResidueCaller::dispatch(WireRecord* record, int32_t opcode, int32_t index, int32_t value, void* pointer,
+                                 float option) {
+    return static_cast<intptr_t>(call(entryOf(record->dispatch), {record, opcode, index, value, pointer, option}));
+}
+
+void ResidueCaller::process(WireRecord* record, int32_t offset, int32_t count) {
+    call(entryOf(record->process), {record->object, offset, count});
+}
+
+void ResidueCaller::event(WireRecord* record, WireEvent* event) {
+    call(entryOf(record->event), {record->object, event});
+}
+
+}  // namespace vorlix_host
