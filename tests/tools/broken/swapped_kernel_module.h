@@ -1,12 +1,13 @@
 // The saturator with another routine installed wherever it would install
-// its kernel: at open and on streaming state events.
+// its kernel (at open and on streaming state events), and optionally
+// another settling routine on static ones.
 #pragma once
 
 #include "module.h"
 
 namespace broken {
 
-template <vorlix::ProcessEntry kernel>
+template <vorlix::ProcessEntry kernel, vorlix::ProcessEntry settling = vorlix::processSaturateSettling>
 class SwappedKernelModule : public vorlix::Module {
 public:
     using Module::Module;
@@ -28,7 +29,7 @@ public:
             setProcessRoutine(vorlix::ProcessRoutine::of(kernel));
         } else {
             settleCountdown = blockSize();
-            setProcessRoutine(vorlix::ProcessRoutine::of(vorlix::processSaturateSettling));
+            setProcessRoutine(vorlix::ProcessRoutine::of(settling));
         }
     }
 };

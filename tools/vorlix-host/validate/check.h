@@ -31,6 +31,7 @@ std::vector<Check> vorlixChecks();
 void addEntryChecks(std::vector<Check>& checks);
 void addPinInfoChecks(std::vector<Check>& checks);
 void addDispatchChecks(std::vector<Check>& checks);
+void addHugeCountChecks(std::vector<Check>& checks);
 void addProcessChecks(std::vector<Check>& checks);
 void addEventChecks(std::vector<Check>& checks);
 void addFpEnvironmentChecks(std::vector<Check>& checks);

@@ -7,6 +7,7 @@ std::vector<Check> genericChecks() {
     addEntryChecks(checks);
     addPinInfoChecks(checks);
     addDispatchChecks(checks);
+    addHugeCountChecks(checks);
     addProcessChecks(checks);
     addEventChecks(checks);
     addFpEnvironmentChecks(checks);

@@ -15,14 +15,62 @@ using vorlix_host::WireEvent;
 
 namespace {
 
-// EVENT_RUN_ROUTINE's target: a host function standing in for a routine of
-// the module's class. It records what it was called with.
+// EVENT_RUN_ROUTINE's target: a host function standing in for a
+// parameterless operation of the module's class, run on the object. It
+// records both ways the object can arrive.
+struct RoutineRun {
+    int runs;
+    bool inRegister;  // ECX held the object
+    bool onStack;     // the (first) argument was the object
+};
+
+#if defined(__i386__)
+// 32-bit x86: a library may call it as a plain function (the object as the
+// stack argument) or as a member operation (the object in ECX, nothing
+// pushed). The stub reads both and removes nothing, so it returns safely
+// either way; the word above the return address is always the caller's.
+extern "C" {
+uint32_t validate_routine_runs = 0;
+uint32_t validate_routine_ecx = 0;
+uint32_t validate_routine_stack = 0;
+void validate_routine_stub();
+}
+asm(R"(
+    .text
+    .globl _validate_routine_stub
+_validate_routine_stub:
+    incl  _validate_routine_runs
+    movl  %ecx, _validate_routine_ecx
+    movl  4(%esp), %eax
+    movl  %eax, _validate_routine_stack
+    ret
+)");
+
+void resetRoutine() { validate_routine_runs = validate_routine_ecx = validate_routine_stack = 0; }
+intptr_t routineTarget() { return reinterpret_cast<intptr_t>(&validate_routine_stub); }
+RoutineRun routineRun(const void* object) {
+    const auto expected = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
+    return {static_cast<int>(validate_routine_runs), validate_routine_ecx == expected, validate_routine_stack == expected};
+}
+const char* const kWays[2] = {"as the stack argument", "in ECX, as a member operation"};
+#else
+// Elsewhere a member operation receives its object exactly as a plain
+// function receives its first argument, so one way covers both.
 int routineRuns = 0;
 void* routineArgument = nullptr;
 void hostRoutine(void* object) {
     ++routineRuns;
     routineArgument = object;
 }
+
+void resetRoutine() {
+    routineRuns = 0;
+    routineArgument = nullptr;
+}
+intptr_t routineTarget() { return reinterpret_cast<intptr_t>(&hostRoutine); }
+RoutineRun routineRun(const void* object) { return {routineRuns, false, routineArgument == object}; }
+const char* const kWays[2] = {"as the first argument", ""};
+#endif
 
 WireEvent eventOf(int32_t type, int32_t value, intptr_t target, intptr_t param = 0, uint16_t extra = 0) {
     WireEvent e{};
@@ -71,17 +119,25 @@ void allTypesCheck(CheckContext& context, Verdict& verdict) {
     rig.report(verdict);
 }
 
+// Passes when the routine ran once on the object, whichever way it arrived.
 void runRoutineCheck(CheckContext& context, Verdict& verdict) {
     Rig rig(context.library);
     if (!verdict.expect(rig.created(), "makeModule(0, 1) answered null")) return;
     rig.findAudioPins();
     rig.open();
-    routineRuns = 0;
-    WireEvent e = eventOf(w::EVENT_RUN_ROUTINE, 0, reinterpret_cast<intptr_t>(&hostRoutine));
+    resetRoutine();
+    WireEvent e = eventOf(w::EVENT_RUN_ROUTINE, 0, routineTarget());
     rig.event(e);
-    verdict.expect(routineRuns == 1, "the routine ran %d times, not once", routineRuns);
-    verdict.expect(routineRuns == 0 || routineArgument == rig.record()->object, "the routine was not run on the object");
+    const RoutineRun run = routineRun(rig.record()->object);
     rig.report(verdict);
+    if (!verdict.expect(run.runs == 1, "the routine ran %d times, not once", run.runs)) return;
+    if (!verdict.expect(run.onStack || run.inRegister, "the routine was run, but the object arrived neither %s%s%s",
+                        kWays[0], kWays[1][0] != '\0' ? " nor " : "", kWays[1]))
+        return;
+    if (verdict.passed())
+        verdict.setDetail(std::string("the object arrived ") +
+                          (run.onStack && run.inRegister ? std::string(kWays[0]) + " and " + kWays[1]
+                                                         : run.onStack ? kWays[0] : kWays[1]));
 }
 
 // Pin-state events that name no pin: before the table exists, outside it,

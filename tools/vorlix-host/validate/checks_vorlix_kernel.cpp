@@ -33,6 +33,14 @@ const Case kEdges[] = {
     {0.0f, 0.3f, 0.0f},     {0.0f, -0.3f, -0.0f},   {-0.0f, 0.3f, -0.0f}, {-0.0f, -0.3f, 0.0f},
     {0.5f, kInf, 0.5f},     {0.5f, -kInf, -0.5f},   {0.5f, NAN, NAN},     {0.5f, -NAN, NAN},
     {NAN, 0.0f, NAN},       {NAN, 0.3f, NAN},       {NAN, -2.0f, NAN},    {NAN, kInf, NAN},
+    // Subnormal inputs, thresholds and results come out as they are: a
+    // library that flushes them to zero fails here.
+    {0.5f, 0x1p-149f, 0x1p-149f}, {0.5f, -0x1p-149f, -0x1p-149f}, {0.5f, 0x1p-130f, 0x1p-130f},
+    {0x1p-129f, 0x1p-129f, 0x1.8p-130f},   // 0.75 T: subnormal in, threshold and out
+    {0x1p-129f, 0x1p-128f, 0x1p-129f},     // exactly at the limit
+    {0x1p-129f, -0x1p-127f, -0x1p-129f},   // clipped
+    {-0x1p-129f, 0.3f, -0x1p-129f},        // negative subnormal threshold
+    {0x1p-149f, 0x1p-149f, -kInf},         // 1/(4T) overflows: (1 - inf) x
 };
 
 VorlixBench* openBench(VorlixBench& bench) {

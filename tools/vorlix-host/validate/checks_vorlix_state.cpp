@@ -90,10 +90,29 @@ void settleCheck(CheckContext& context, Verdict& verdict) {
         if (run.blockSize >= 0) bench.rig.dispatch(w::OP_BLOCK_SIZE, 0, run.blockSize);
         bench.rig.open();
         bench.rig.pinState(VorlixBench::kSignal, w::STATE_STOPPED);
+        // What the host's Output buffer holds when HOST_SETTLED arrives: the
+        // block must be written by then.
+        constexpr int32_t kOffset = 4;
+        const uint32_t settledBits = bitsOf(referenceSample(0.75f, 0.5f).value);
+        int32_t unwrittenAtNotice = -1;
+        bench.rig.onCall = [&](const vorlix_host::HostCall& heard) {
+            if (heard.opcode != w::HOST_SETTLED || unwrittenAtNotice >= 0) return;
+            const float* out = *bench.rig.variable(VorlixBench::kOutput);
+            for (int32_t k = 0; k < run.callSize; ++k)
+                if (bitsOf(out[kOffset + k]) != settledBits) {
+                    unwrittenAtNotice = k;
+                    break;
+                }
+        };
         for (int call = 1; call <= run.calls; ++call) {
             bench.rig.host.calls.clear();
             const std::vector<float> signal(static_cast<size_t>(run.callSize), 0.75f);
-            const std::vector<float> y = bench.process(signal, {0.5f}, 4, false, verdict, run.what);
+            const std::vector<float> y = bench.process(signal, {0.5f}, kOffset, false, verdict, run.what);
+            if (unwrittenAtNotice >= 0) {
+                verdict.fail("%s: call %d sent HOST_SETTLED before output sample %d was written", run.what, call,
+                             unwrittenAtNotice);
+                unwrittenAtNotice = -2;  // said once
+            }
             const int settled = bench.rig.host.count(w::HOST_SETTLED);
             const int wanted = run.firstSettled > 0 && call >= run.firstSettled ? 1 : 0;
             verdict.expect(settled == wanted, "%s: call %d sent HOST_SETTLED %d times, not %d", run.what, call, settled, wanted);

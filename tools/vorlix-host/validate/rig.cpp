@@ -85,6 +85,7 @@ void Rig::watch(const vorlix_host::HostCall& call) {
         if (host.record()->process == announced_) fault("HOST_PROCESS_CHANGED sent while record.process had not changed");
         announced_ = host.record()->process;
     }
+    if (onCall) onCall(call);
 }
 
 void Rig::afterCall() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     std::vector<size_t> outputs;
     float** variable(size_t pin) { return host.audioPins().at(pin).variable; }
     int32_t position(size_t pin) { return host.audioPins().at(pin).describeIndex; }
+
+    // Called with each host call while the module is inside it, after the
+    // rig's own checks: what the host can read at that moment.
+    std::function<void(const vorlix_host::HostCall&)> onCall;
 
     // Moves the protocol faults seen so far into `verdict`.
     void report(Verdict& verdict);

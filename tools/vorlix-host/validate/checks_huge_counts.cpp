@@ -1,0 +1,108 @@
+// OP_OPEN with host pin counts whose table does not fit in 32 bits of bytes
+// for some record size, and the largest that do. A library that computes
+// the size in 32 bits allocates a short table and writes past it. Each count
+// is a check of its own, so each runs in a child of its own.
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "check.h"
+#include "signals.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace vorlix_tool {
+
+namespace w = vorlix_host::wire;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCanBoundAllocations = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCanBoundAllocations = false;
+#else
+constexpr bool kCanBoundAllocations = true;
+#endif
+#else
+constexpr bool kCanBoundAllocations = true;
+#endif
+
+// A table that fits may really be allocated: natively (64-bit addresses) it
+// would be gigabytes, so this child's address space is bounded first and the
+// allocation fails instead. A 32-bit process cannot hold such a table at all.
+bool boundAddressSpace() {
+#if defined(_WIN32)
+    return true;
+#else
+    if (!kCanBoundAllocations) return false;  // the sanitizer's shadow memory needs the address space
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    if (pages == 0) return false;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+    const rlimit bound{limit, limit};
+    return setrlimit(RLIMIT_AS, &bound) == 0;
+#endif
+}
+
+// Damage next to a short table shows when the allocator next looks at it.
+void exerciseAllocator() {
+    std::vector<std::vector<unsigned char>> blocks;
+    for (size_t size : {size_t{8}, size_t{24}, size_t{40}, size_t{100}, size_t{1000}, size_t{4096}, size_t{65536}}) blocks.emplace_back(size, 0x5A);
+    blocks.clear();
+}
+
+void openWithCount(CheckContext& context, Verdict& verdict, int32_t count) {
+    if (!boundAddressSpace()) {
+        verdict.setDetail("not run: this build cannot bound the library's allocations");
+        return;
+    }
+    std::mt19937 random(context.seed);
+    Rig rig(context.library);
+    if (!verdict.expect(rig.created(), "makeModule(0, 1) answered null")) return;
+    rig.host.pinCountAnswer = count;
+    rig.findAudioPins();
+    const std::vector<float> defaults = inputDefaults(rig);
+    rig.open();
+    verdict.expect(rig.host.count(w::HOST_PIN_COUNT) == 1, "HOST_PIN_COUNT asked %d times, not once",
+                   rig.host.count(w::HOST_PIN_COUNT));
+    // Whatever table it kept, the instance goes on working and closes.
+    for (int32_t target : {0, 1, 2})
+        for (int32_t state : {w::STATE_STREAMING, w::STATE_STOPPED}) rig.pinState(target, state);
+    if (!rig.outputs.empty())
+        runGuarded(rig, defaults, SignalKind::Noise, random, {16, 256, false}, verdict, "after the open");
+    verdict.expect(rig.close() == 1, "OP_CLOSE did not answer 1");
+    exerciseAllocator();
+    rig.report(verdict);
+}
+
+template <int32_t kCount>
+void hugeCountCheck(CheckContext& context, Verdict& verdict) {
+    openWithCount(context, verdict, kCount);
+}
+
+}  // namespace
+
+void addHugeCountChecks(std::vector<Check>& checks) {
+    // Counts that wrap for records of 28, 40 and 32 bytes, and for every
+    // size from 16 (2^28), from 4 (2^30) and from 2 (2^31 - 1) up.
+    checks.push_back({"open.huge-counts.0x0924924A", hugeCountCheck<0x0924924A>});
+    checks.push_back({"open.huge-counts.0x06666667", hugeCountCheck<0x06666667>});
+    checks.push_back({"open.huge-counts.0x08000001", hugeCountCheck<0x08000001>});
+    checks.push_back({"open.huge-counts.0x10000000", hugeCountCheck<0x10000000>});
+    checks.push_back({"open.huge-counts.0x40000000", hugeCountCheck<0x40000000>});
+    checks.push_back({"open.huge-counts.0x7FFFFFFF", hugeCountCheck<0x7FFFFFFF>});
+    // The largest that still fit for records of 28, 40 and 32 bytes.
+    checks.push_back({"open.huge-counts.0x09249249", hugeCountCheck<0x09249249>});
+    checks.push_back({"open.huge-counts.0x06666666", hugeCountCheck<0x06666666>});
+    checks.push_back({"open.huge-counts.0x07FFFFFF", hugeCountCheck<0x07FFFFFF>});
+}
+
+}  // namespace vorlix_tool
