@@ -10,10 +10,11 @@
 namespace {
 
 void trustingKernel(void* object, int32_t offset, int32_t count) {
-    alignas(16) float lanes[4] = {1.0f, 2.0f, 3.0f, 4.0f};
-    __m128 v = _mm_set1_ps(static_cast<float>(count));
-    asm volatile("" : "+x"(v));
-    _mm_store_ps(lanes, v);  // movaps to a slot the compiler believes aligned
+    alignas(16) float lanes[4];
+    const __m128 v = _mm_set1_ps(static_cast<float>(count));
+    // An aligned store to a slot the compiler believes aligned, as code
+    // built this way may emit anywhere.
+    asm volatile("movaps %1, %0" : "=m"(lanes) : "x"(v));
     asm volatile("" : : "m"(lanes) : "memory");
     vorlix::processSaturate(object, offset, count);
 }

@@ -34,6 +34,7 @@ void addDispatchChecks(std::vector<Check>& checks);
 void addHugeCountChecks(std::vector<Check>& checks);
 void addProcessChecks(std::vector<Check>& checks);
 void addEventChecks(std::vector<Check>& checks);
+void addAbiStackChecks(std::vector<Check>& checks);
 void addFpEnvironmentChecks(std::vector<Check>& checks);
 void addVorlixPropertyChecks(std::vector<Check>& checks);
 void addVorlixKernelChecks(std::vector<Check>& checks);

@@ -10,6 +10,7 @@ std::vector<Check> genericChecks() {
     addHugeCountChecks(checks);
     addProcessChecks(checks);
     addEventChecks(checks);
+    addAbiStackChecks(checks);
     addFpEnvironmentChecks(checks);
     return checks;
 }

@@ -22,8 +22,9 @@ namespace {
 const char kVorlixId[] = "qz:Vorlix";
 const char kSelf[] = "fp-environment";
 
-// The checks whose calls are run again: all but this one and those that
-// hand the library counts meant to make it fail its allocation.
+// The checks whose calls are run again: all but this one, those that hand
+// the library counts meant to make it fail its allocation, and the stack
+// residues (the same calls as the others, from another stack pointer).
 std::vector<Check> sweptChecks(CheckContext& context) {
     Verdict identity;
     identifyModule(context, identity);
@@ -32,7 +33,8 @@ std::vector<Check> sweptChecks(CheckContext& context) {
         for (const Check& check : vorlixChecks()) checks.push_back(check);
     std::vector<Check> swept;
     for (const Check& check : checks)
-        if (std::strcmp(check.name, kSelf) != 0 && std::strncmp(check.name, "open.huge-counts", 16) != 0)
+        if (std::strcmp(check.name, kSelf) != 0 && std::strncmp(check.name, "open.huge-counts", 16) != 0 &&
+            std::strcmp(check.name, "abi.stack") != 0)
             swept.push_back(check);
     return swept;
 }
