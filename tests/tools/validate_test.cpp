@@ -23,7 +23,9 @@ TEST(Validate, PassesTheRealLibraryWithEveryCheck) {
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex("[0-9]+ passed, 0 failed"))) << lines.back();
     for (const char* check : {"PASS  exports", "PASS  process.nan", "PASS  events.all-types", "PASS  vorlix.kernel.worked",
-                              "PASS  vorlix.state-events", "PASS  vorlix.settle"})
+                              "PASS  vorlix.state-events", "PASS  vorlix.settle", "PASS  fp-environment",
+                              "PASS  open.huge-counts.0x0924924A", "PASS  open.huge-counts.0x7FFFFFFF",
+                              "PASS  events.run-routine: the object arrived as the first argument"})
         EXPECT_TRUE(hasLine(run, check)) << check << "\n" << run.out;
 }
 
@@ -38,7 +40,8 @@ TEST(Validate, JsonReportsEveryCheck) {
 struct BrokenCase {
     const char* library;
     const char* failingCheck;
-    const char* detail;  // part of the failure line
+    const char* detail;         // part of the failure line
+    const char* onlyIn = nullptr;  // when set, every failing check's name begins with it
 };
 
 std::ostream& operator<<(std::ostream& out, const BrokenCase& c) { return out << c.library << " / " << c.failingCheck; }
@@ -47,6 +50,11 @@ class ValidateBroken : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(ValidateBroken, FailsOnTheCheckThatNamesTheFault) {
     const BrokenCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory leaves no room to bound the library's
+    // allocations, so the huge counts are not run there.
+    if (std::strcmp(c.library, "pin_count_wraps") == 0) GTEST_SKIP() << "huge counts are not run under the sanitizer";
+#endif
     const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary(c.library));
     EXPECT_NE(run.status, 0) << run.out;
     bool found = false;
@@ -56,6 +64,11 @@ TEST_P(ValidateBroken, FailsOnTheCheckThatNamesTheFault) {
             EXPECT_NE(line.find(c.detail), std::string::npos) << line;
         }
     EXPECT_TRUE(found) << "no FAIL line for " << c.failingCheck << "\n" << run.out;
+    if (c.onlyIn != nullptr)
+        for (const std::string& line : run.outLines())
+            if (line.compare(0, 6, "FAIL  ") == 0) {
+                EXPECT_EQ(line.compare(6, std::strlen(c.onlyIn), c.onlyIn), 0) << line;
+            }
     EXPECT_TRUE(std::regex_search(run.out, std::regex("[0-9]+ passed, [1-9][0-9]* failed"))) << run.out;
 }
 
@@ -70,13 +83,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"process_changed_always", "events.all-types",
                                  "HOST_PROCESS_CHANGED sent while record.process had not changed"},
                       BrokenCase{"crash_on_unknown_event", "events.all-types", "crashed"},
-                      BrokenCase{"no_entry_points", "exports", "getModuleProperties is not exported"}),
+                      BrokenCase{"no_entry_points", "exports", "getModuleProperties is not exported"},
+                      // The faults that only the newer checks catch, each by one check alone.
+                      BrokenCase{"routine_on_record", "events.run-routine", "the object arrived neither", "events.run-routine"},
+                      BrokenCase{"flush_to_zero_left_on", "fp-environment",
+                                 "dispatch(OP_OPEN) left MXCSR 0x1F80 -> 0x9FC0 (FZ set, DAZ set)", "fp-environment"},
+                      BrokenCase{"flush_to_zero_in_kernel", "vorlix.kernel.edges",
+                                 "T=0.5 x=1.40129846e-45 gave 0 (0x00000000), not 1.40129846e-45", "vorlix.kernel."},
+                      BrokenCase{"pin_count_wraps", "open.huge-counts.0x40000000", "crashed", "open.huge-counts."},
+                      BrokenCase{"settled_before_output", "vorlix.settle",
+                                 "call 4 sent HOST_SETTLED before output sample 0 was written", "vorlix.settle"}),
     [](const ::testing::TestParamInfo<BrokenCase>& param) {
         std::string name = std::string(param.param.library) + "_" + param.param.failingCheck;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+// Running EVENT_RUN_ROUTINE's routine as a member operation is as faithful
+// as running it as a plain function.
+TEST(Validate, PassesALibraryThatRunsRoutinesAsMemberOperations) {
+    const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary("routine_as_member"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(hasLine(run, "PASS  events.run-routine")) << run.out;
+}
 
 TEST(Validate, CrashingLibraryStillGetsEveryLine) {
     const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary("crash_on_unknown_event"));
