@@ -3,7 +3,7 @@
 // pushed; elsewhere a member operation receives it as its first argument,
 // as a plain function does.
 #include "broken_entry_points.h"
-#include "module.h"
+#include "routine_running_module.h"
 
 namespace {
 
@@ -13,18 +13,9 @@ using MemberRoutine = void(__attribute__((thiscall)) *)(void* self);
 using MemberRoutine = void (*)(void* self);
 #endif
 
-class MemberRoutineModule : public vorlix::Module {
-public:
-    using Module::Module;
+void runAsMember(intptr_t target, vorlix::Module& module) { reinterpret_cast<MemberRoutine>(target)(&module); }
 
-    void onEvent(vorlix::HostEvent* event) override {
-        if (event->type != vorlix::EVENT_RUN_ROUTINE || event->target == 0) {
-            Module::onEvent(event);
-            return;
-        }
-        reinterpret_cast<MemberRoutine>(event->target)(this);
-    }
-};
+using MemberRoutineModule = broken::RoutineRunningModule<runAsMember>;
 
 }  // namespace
 

@@ -2,12 +2,16 @@
 // Every check already makes its calls through the validator's one caller,
 // which puts the state back whenever a call changed it, so each check sees
 // only its own faults. This check runs the other checks' calls again and
-// reports every change, naming the check, the entry and the bits.
+// reports every change, naming the check, the entry and the bits: once from
+// the default state, and once from a host that computes with flush-to-zero
+// and denormals-are-zero on and another x87 precision, where a library that
+// resets the state to the default shows as well.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "fp_control.h"
 #include "library_calls.h"
 
 #if !defined(_WIN32)
@@ -39,11 +43,27 @@ std::vector<Check> sweptChecks(CheckContext& context) {
     return swept;
 }
 
-// Runs one check's calls here; answers the changes they made.
-std::vector<std::string> changesOf(const Check& check, CheckContext& context) {
+// The state each pass starts from.
+struct Start {
+    const char* label;  // "" for the default
+    bool hostsOwn;
+};
+const Start kStarts[] = {{"", false}, {", host in FZ+DAZ", true}};
+
+FpControl startState(const Start& start, FpControl normal) {
+    if (!start.hostsOwn) return normal;
+    normal.mxcsr |= kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
+    normal.x87 ^= kX87PrecisionLow;  // 64-bit <-> 53-bit
+    return normal;
+}
+
+// Runs one check's calls here from `start`; answers the changes they made.
+std::vector<std::string> changesOf(const Check& check, CheckContext& context, const Start& start) {
     LibraryCalls& calls = libraryCalls();
     calls.clearFpChanges();
-    calls.callingCheck = check.name;
+    calls.callingCheck = std::string(check.name) + start.label;
+    const FpControl normal = readFpControl();
+    writeFpControl(startState(start, normal));
     Verdict ignored;
     CheckContext own{context.library, context.seed};
     try {
@@ -51,6 +71,7 @@ std::vector<std::string> changesOf(const Check& check, CheckContext& context) {
     } catch (...) {
         // That check reports its own escaped exception.
     }
+    writeFpControl(normal);
     calls.callingCheck.clear();
     return calls.fpChanges();
 }
@@ -59,20 +80,20 @@ std::vector<std::string> changesOf(const Check& check, CheckContext& context) {
 
 // Each check in a child of its own, so that one that crashes or hangs
 // (which it reports itself) does not end this one.
-std::vector<std::string> isolatedChangesOf(const Check& check, CheckContext& context) {
+std::vector<std::string> isolatedChangesOf(const Check& check, CheckContext& context, const Start& start) {
     int channel[2];
-    if (pipe(channel) != 0) return changesOf(check, context);
+    if (pipe(channel) != 0) return changesOf(check, context, start);
     const pid_t child = fork();
     if (child < 0) {
         close(channel[0]);
         close(channel[1]);
-        return changesOf(check, context);
+        return changesOf(check, context, start);
     }
     if (child == 0) {
         close(channel[0]);
         alarm(20);
         std::string message;
-        for (const std::string& change : changesOf(check, context)) message += change + "\n";
+        for (const std::string& change : changesOf(check, context, start)) message += change + "\n";
         size_t sent = 0;
         while (sent < message.size()) {
             const ssize_t n = write(channel[1], message.data() + sent, message.size() - sent);
@@ -89,8 +110,8 @@ std::vector<std::string> isolatedChangesOf(const Check& check, CheckContext& con
     int status = 0;
     waitpid(child, &status, 0);
     std::vector<std::string> changes;
-    for (size_t start = 0, end; (end = message.find('\n', start)) != std::string::npos; start = end + 1)
-        changes.push_back(message.substr(start, end - start));
+    for (size_t from = 0, end; (end = message.find('\n', from)) != std::string::npos; from = end + 1)
+        changes.push_back(message.substr(from, end - from));
     return changes;
 }
 
@@ -98,15 +119,16 @@ std::vector<std::string> isolatedChangesOf(const Check& check, CheckContext& con
 
 // Windows has no fork: the calls run in this child, and a check that
 // crashes ends this one too.
-std::vector<std::string> isolatedChangesOf(const Check& check, CheckContext& context) {
-    return changesOf(check, context);
+std::vector<std::string> isolatedChangesOf(const Check& check, CheckContext& context, const Start& start) {
+    return changesOf(check, context, start);
 }
 
 #endif
 
 void fpEnvironmentCheck(CheckContext& context, Verdict& verdict) {
-    for (const Check& check : sweptChecks(context))
-        for (const std::string& change : isolatedChangesOf(check, context)) verdict.fail("%s", change.c_str());
+    for (const Start& start : kStarts)
+        for (const Check& check : sweptChecks(context))
+            for (const std::string& change : isolatedChangesOf(check, context, start)) verdict.fail("%s", change.c_str());
 }
 
 }  // namespace

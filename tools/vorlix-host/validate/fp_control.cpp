@@ -40,7 +40,7 @@ void describeField(std::string& out, const char* name, const char* const* values
 std::string describeRegister(const char* name, unsigned width, uint32_t before, uint32_t after, const std::string& bits) {
     char text[64];
     std::snprintf(text, sizeof text, "%s 0x%0*X -> 0x%0*X", name, width, before, width, after);
-    return std::string(text) + " (" + bits + ")";
+    return bits.empty() ? std::string(text) : std::string(text) + " (" + bits + ")";
 }
 
 }  // namespace

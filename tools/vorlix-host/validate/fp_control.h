@@ -28,5 +28,7 @@ std::string describeFpChange(const FpControl& before, const FpControl& after);
 // MXCSR bits a library might set and leave behind.
 constexpr uint32_t kMxcsrFlushToZero = 0x8000;
 constexpr uint32_t kMxcsrDenormalsAreZero = 0x0040;
+// The low bit of the x87 precision field: toggling it swaps 64- and 53-bit.
+constexpr uint16_t kX87PrecisionLow = 0x0100;
 
 }  // namespace vorlix_tool
