@@ -64,7 +64,7 @@ Lifetime runLifetime(CheckContext& context, Verdict& verdict) {
     }
     life.answers.push_back(rig.dispatch(w::OP_OPCODE8, 2));
     life.answers.push_back(rig.dispatch(w::OP_OPCODE12, 1, 2));
-    life.answers.push_back(rig.dispatch(99));
+    for (int32_t unknown : {4, 14, 99, -1}) life.answers.push_back(rig.dispatch(unknown));
 
     std::mt19937 random(context.seed);
     for (size_t pin : rig.inputs) rig.pinState(rig.position(pin), w::STATE_STREAMING);
@@ -76,6 +76,9 @@ Lifetime runLifetime(CheckContext& context, Verdict& verdict) {
     forwarded.type = w::EVENT_FORWARD;
     forwarded.value = 7;
     rig.event(forwarded);
+    vorlix_host::WireEvent unknown{};
+    unknown.type = 22;
+    rig.event(unknown);
     life.answers.push_back(rig.close());
     for (const vorlix_host::HostCall& call : rig.host.calls)
         life.hostCalls.push_back(std::to_string(call.opcode) + " " + std::to_string(call.index) + " " +

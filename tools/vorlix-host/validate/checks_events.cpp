@@ -2,7 +2,9 @@
 // them; a routine run by EVENT_RUN_ROUTINE; pin-state events naming no pin.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <random>
 
 #include "check.h"
@@ -17,11 +19,11 @@ namespace {
 
 // EVENT_RUN_ROUTINE's target: a host function standing in for a
 // parameterless operation of the module's class, run on the object. It
-// records both ways the object can arrive.
+// records what it received each way the object can arrive.
 struct RoutineRun {
     int runs;
-    bool inRegister;  // ECX held the object
-    bool onStack;     // the (first) argument was the object
+    uintptr_t argument;  // the (first) argument
+    uintptr_t ecx;       // 32-bit x86 only
 };
 
 #if defined(__i386__)
@@ -48,11 +50,8 @@ _validate_routine_stub:
 
 void resetRoutine() { validate_routine_runs = validate_routine_ecx = validate_routine_stack = 0; }
 intptr_t routineTarget() { return reinterpret_cast<intptr_t>(&validate_routine_stub); }
-RoutineRun routineRun(const void* object) {
-    const auto expected = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
-    return {static_cast<int>(validate_routine_runs), validate_routine_ecx == expected, validate_routine_stack == expected};
-}
-const char* const kWays[2] = {"as the stack argument", "in ECX, as a member operation"};
+RoutineRun routineRun() { return {static_cast<int>(validate_routine_runs), validate_routine_stack, validate_routine_ecx}; }
+constexpr bool kHasRegisterWay = true;
 #else
 // Elsewhere a member operation receives its object exactly as a plain
 // function receives its first argument, so one way covers both.
@@ -68,9 +67,29 @@ void resetRoutine() {
     routineArgument = nullptr;
 }
 intptr_t routineTarget() { return reinterpret_cast<intptr_t>(&hostRoutine); }
-RoutineRun routineRun(const void* object) { return {routineRuns, false, routineArgument == object}; }
-const char* const kWays[2] = {"as the first argument", ""};
+RoutineRun routineRun() { return {routineRuns, reinterpret_cast<uintptr_t>(routineArgument), 0}; }
+constexpr bool kHasRegisterWay = false;
 #endif
+
+// What a word held, in a failure line.
+std::string heldText(uintptr_t word, uintptr_t record) {
+    if (word == record) return "the instance record";
+    if (word == 0) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(word));
+    return text;
+}
+
+// Which way the object arrived, or an empty text when neither did.
+std::string arrivalText(const RoutineRun& run, uintptr_t object) {
+    const bool onStack = run.argument == object;
+    const bool inRegister = kHasRegisterWay && run.ecx == object;
+    if (!kHasRegisterWay) return onStack ? "the object arrived as the first argument" : "";
+    if (onStack && inRegister) return "the object arrived both as the stack argument and in ECX";
+    if (onStack) return "the object arrived as the stack argument (a plain function)";
+    if (inRegister) return "the object arrived in ECX (a member operation)";
+    return "";
+}
 
 WireEvent eventOf(int32_t type, int32_t value, intptr_t target, intptr_t param = 0, uint16_t extra = 0) {
     WireEvent e{};
@@ -128,16 +147,22 @@ void runRoutineCheck(CheckContext& context, Verdict& verdict) {
     resetRoutine();
     WireEvent e = eventOf(w::EVENT_RUN_ROUTINE, 0, routineTarget());
     rig.event(e);
-    const RoutineRun run = routineRun(rig.record()->object);
+    const RoutineRun run = routineRun();
     rig.report(verdict);
     if (!verdict.expect(run.runs == 1, "the routine ran %d times, not once", run.runs)) return;
-    if (!verdict.expect(run.onStack || run.inRegister, "the routine was run, but the object arrived neither %s%s%s",
-                        kWays[0], kWays[1][0] != '\0' ? " nor " : "", kWays[1]))
+    const auto object = reinterpret_cast<uintptr_t>(rig.record()->object);
+    const auto record = reinterpret_cast<uintptr_t>(rig.record());
+    const std::string arrival = arrivalText(run, object);
+    if (arrival.empty()) {
+        if (kHasRegisterWay)
+            verdict.fail("the object arrived neither as the stack argument (it held %s) nor in ECX (it held %s)",
+                         heldText(run.argument, record).c_str(), heldText(run.ecx, record).c_str());
+        else
+            verdict.fail("the object arrived neither as the first argument (it held %s)",
+                         heldText(run.argument, record).c_str());
         return;
-    if (verdict.passed())
-        verdict.setDetail(std::string("the object arrived ") +
-                          (run.onStack && run.inRegister ? std::string(kWays[0]) + " and " + kWays[1]
-                                                         : run.onStack ? kWays[0] : kWays[1]));
+    }
+    if (verdict.passed()) verdict.setDetail(arrival);
 }
 
 // Pin-state events that name no pin: before the table exists, outside it,
