@@ -1,6 +1,8 @@
 // Broken: the pin table's size in bytes is computed in 32 bits, so a huge
-// HOST_PIN_COUNT wraps to a short allocation and building the records
-// writes past its end. Counts that do not wrap build the real table.
+// HOST_PIN_COUNT wraps to a short allocation, and the records of the three
+// described pins are built past its end. Nothing crashes there; the damage
+// is to the allocator's own bookkeeping. Counts that do not wrap build the
+// real table.
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -22,8 +24,10 @@ public:
             const uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(vorlix::SEPin));
             auto* table = static_cast<unsigned char*>(std::malloc(bytes == 0 ? 1 : bytes));
             if (table == nullptr) return;
-            for (int32_t i = 0; i < count; ++i) new (table + static_cast<size_t>(i) * sizeof(vorlix::SEPin)) vorlix::SEPin();
-            for (int32_t i = 0; i < count; ++i)
+            const int32_t described = count < 3 ? count : 3;
+            for (int32_t i = 0; i < described; ++i)
+                new (table + static_cast<size_t>(i) * sizeof(vorlix::SEPin)) vorlix::SEPin();
+            for (int32_t i = 0; i < described; ++i)
                 reinterpret_cast<vorlix::SEPin*>(table + static_cast<size_t>(i) * sizeof(vorlix::SEPin))->~SEPin();
             std::free(table);
         }

@@ -9,7 +9,9 @@
 #include "check.h"
 #include "signals.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -52,11 +54,21 @@ bool boundAddressSpace() {
 #endif
 }
 
-// Damage next to a short table shows when the allocator next looks at it.
-void exerciseAllocator() {
+// Damage next to a short table shows when the allocator next looks at it;
+// on Windows every heap of the process is walked and validated as well.
+void checkAllocator(Verdict& verdict) {
     std::vector<std::vector<unsigned char>> blocks;
-    for (size_t size : {size_t{8}, size_t{24}, size_t{40}, size_t{100}, size_t{1000}, size_t{4096}, size_t{65536}}) blocks.emplace_back(size, 0x5A);
+    for (size_t size : {size_t{8}, size_t{24}, size_t{40}, size_t{100}, size_t{1000}, size_t{4096}, size_t{65536}})
+        blocks.emplace_back(size, 0x5A);
     blocks.clear();
+#if defined(_WIN32)
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    for (DWORD k = 0; k < count && k < 256; ++k)
+        verdict.expect(HeapValidate(heaps[k], 0, nullptr) != 0, "a heap of the process is damaged after OP_CLOSE");
+#else
+    (void)verdict;
+#endif
 }
 
 void openWithCount(CheckContext& context, Verdict& verdict, int32_t count) {
@@ -79,7 +91,7 @@ void openWithCount(CheckContext& context, Verdict& verdict, int32_t count) {
     if (!rig.outputs.empty())
         runGuarded(rig, defaults, SignalKind::Noise, random, {16, 256, false}, verdict, "after the open");
     verdict.expect(rig.close() == 1, "OP_CLOSE did not answer 1");
-    exerciseAllocator();
+    checkAllocator(verdict);
     rig.report(verdict);
 }
 
