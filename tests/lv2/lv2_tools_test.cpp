@@ -16,8 +16,10 @@ namespace {
 
 const std::string kPrefix = "https://vorlix.example/lv2/";
 
-ToolRun runLv2Tool(const std::string& command) {
-    return runCommand(std::string("LV2_PATH='") + VORLIX_LV2_PATH + "' " + command);
+// Our bundle's folder alone; `withSystem` adds Debian's, where the LV2
+// specifications (and so the plug-in classes) are.
+ToolRun runLv2Tool(const std::string& command, bool withSystem = false) {
+    return runCommand(std::string("LV2_PATH='") + VORLIX_LV2_PATH + (withSystem ? ":/usr/lib/lv2" : "") + "' " + command);
 }
 
 TEST(Lv2Tools, Lv2lsFindsThePlugins) {
@@ -49,9 +51,11 @@ std::string portLine(const std::string& block) {
 
 TEST_P(Lv2info, NameFeaturesAndPorts) {
     const Listed listed = GetParam();
-    const ToolRun run = runLv2Tool("lv2info " + kPrefix + listed.plugin);
+    const ToolRun run = runLv2Tool("lv2info " + kPrefix + listed.plugin, true);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(std::string("Name:              ") + listed.name + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Class:             Waveshaper Plugin\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Author Email:      mailto:vorlix@example.org\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Optional Features: http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Required Features"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("inPlaceBroken"), std::string::npos) << run.out;
