@@ -38,9 +38,7 @@ TEST_P(EachPlugin, AcceptsAnyRealRateAndRunsTheSameCurve) {
         rig.connect(instance);
         instance.activate();
         instance.run(300);
-        for (int c = 0; c < GetParam().channels; ++c)
-            EXPECT_EQ(firstDifference(rig.outputs[static_cast<size_t>(c)], rig.expected(c, 0.5f, 300), 300), -1)
-                << "rate " << rate << ", channel " << c;
+        EXPECT_EQ(rig.mismatch(0.5f, 300), "") << "rate " << rate;
     }
 }
 
@@ -56,7 +54,7 @@ TEST_P(EachPlugin, RunsOnlyBetweenActivateAndDeactivate) {
     instance.run(0);
     EXPECT_TRUE(untouched(rig.outputs[0])) << "run of 0 frames";
     instance.run(64);
-    EXPECT_EQ(firstDifference(rig.outputs[0], rig.expected(0, 0.5f, 64), 64), -1);
+    EXPECT_EQ(rig.mismatch(0.5f, 64), "");
 
     instance.deactivate();
     rig.outputs[0].assign(64, kSentinel);
@@ -65,7 +63,7 @@ TEST_P(EachPlugin, RunsOnlyBetweenActivateAndDeactivate) {
 
     instance.activate();
     instance.run(64);
-    EXPECT_EQ(firstDifference(rig.outputs[0], rig.expected(0, 0.5f, 64), 64), -1) << "activated again";
+    EXPECT_EQ(rig.mismatch(0.5f, 64), "") << "activated again";
 }
 
 TEST_P(EachPlugin, PortsConnectInAnyOrderAndReconnectBetweenRuns) {
@@ -83,16 +81,12 @@ TEST_P(EachPlugin, PortsConnectInAnyOrderAndReconnectBetweenRuns) {
     for (int c = shape.channels - 1; c >= 0; --c) instance.connect(inputPort(c), first.inputs[static_cast<size_t>(c)].data());
     instance.activate();
     instance.run(100);
-    const auto firstOutputs = first.outputs;
+    EXPECT_EQ(first.mismatch(0.5f, 100), "");
 
     second.connect(instance);
     instance.run(100);
-    for (int c = 0; c < shape.channels; ++c) {
-        const auto ch = static_cast<size_t>(c);
-        EXPECT_EQ(firstDifference(firstOutputs[ch], first.expected(c, 0.5f, 100), 100), -1) << "channel " << c;
-        EXPECT_EQ(first.outputs[ch], firstOutputs[ch]) << "the old buffers are left alone, channel " << c;
-        EXPECT_EQ(firstDifference(second.outputs[ch], second.expected(c, 2.0f, 100), 100), -1) << "channel " << c;
-    }
+    EXPECT_EQ(first.mismatch(0.5f, 100), "") << "the old buffers are left alone";
+    EXPECT_EQ(second.mismatch(2.0f, 100), "");
 }
 
 TEST_P(EachPlugin, AnUnconnectedPortIsNeverTouchedAndNeverACrash) {
@@ -123,9 +117,7 @@ TEST_P(EachPlugin, AnUnconnectedPortIsNeverTouchedAndNeverACrash) {
             }
         } else {
             // An unconnected threshold is the default.
-            for (int c = 0; c < shape.channels; ++c)
-                EXPECT_EQ(firstDifference(rig.outputs[static_cast<size_t>(c)], rig.expected(c, 0.5f, 50), 50), -1)
-                    << missing.missing;
+            EXPECT_EQ(rig.mismatch(0.5f, 50), "") << missing.missing;
         }
     }
 }

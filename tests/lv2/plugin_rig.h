@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "lilv_plugin.h"
@@ -57,11 +59,21 @@ struct PluginRig {
         instance.connect(thresholdPort(shape), thresholds.data());
     }
 
-    // The literal curve of channel c's input at `threshold`, frames [0, n).
-    std::vector<float> expected(int channel, float threshold, size_t n) const {
-        std::vector<float> out(n);
-        for (size_t k = 0; k < n; ++k) out[k] = hardening::literalSaturate(inputs[static_cast<size_t>(channel)][k], threshold);
-        return out;
+    // Empty when every channel's output holds, in its first n frames, the
+    // curve of its input at `threshold`; else where and how it differs.
+    std::string mismatch(float threshold, size_t n) const {
+        for (int c = 0; c < shape.channels; ++c) {
+            const auto ch = static_cast<size_t>(c);
+            for (size_t k = 0; k < n; ++k) {
+                const float want = hardening::literalSaturate(inputs[ch][k], threshold);
+                if (hardening::sameSample(outputs[ch][k], want)) continue;
+                std::ostringstream out;
+                out << "channel " << c << ", frame " << k << ": input " << inputs[ch][k] << " gave " << outputs[ch][k]
+                    << ", not " << want << " (T = " << threshold << ")";
+                return out.str();
+            }
+        }
+        return "";
     }
 
     PluginShape shape;

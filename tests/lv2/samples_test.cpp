@@ -31,9 +31,7 @@ TEST_P(Samples, EveryThresholdOfTheRangeAndEveryRunLength) {
             rig.connect(instance);
             instance.activate();
             instance.run(frames);
-            for (int c = 0; c < shape.channels; ++c)
-                ASSERT_EQ(firstDifference(rig.outputs[static_cast<size_t>(c)], rig.expected(c, threshold, frames), frames), -1)
-                    << "T = " << threshold << ", " << frames << " frames, channel " << c;
+            ASSERT_EQ(rig.mismatch(threshold, frames), "") << frames << " frames";
         }
     }
 }
@@ -54,9 +52,7 @@ TEST_P(Samples, ARequestOutsideTheRangeIsHeldToItAndSilenceStaysSilent) {
         rig.connect(instance);
         instance.activate();
         instance.run(200);
-        for (int ch = 0; ch < shape.channels; ++ch)
-            EXPECT_EQ(firstDifference(rig.outputs[static_cast<size_t>(ch)], rig.expected(ch, c.used, 200), 200), -1)
-                << "requested " << c.requested << ", channel " << ch;
+        EXPECT_EQ(rig.mismatch(c.used, 200), "") << "requested " << c.requested;
 
         std::vector<float> silence(200, 0.0f);
         for (int ch = 0; ch < shape.channels; ++ch) instance.connect(inputPort(ch), silence.data());
@@ -76,13 +72,10 @@ TEST_P(Samples, TheThresholdIsReadOncePerRun) {
     rig.connect(instance);
     instance.activate();
     instance.run(128);
-    for (int c = 0; c < shape.channels; ++c)
-        EXPECT_EQ(firstDifference(rig.outputs[static_cast<size_t>(c)], rig.expected(c, 0.3f, 128), 128), -1);
+    EXPECT_EQ(rig.mismatch(0.3f, 128), "");
     rig.thresholds[0] = 0.8f;
     instance.run(128);
-    for (int c = 0; c < shape.channels; ++c)
-        EXPECT_EQ(firstDifference(rig.outputs[static_cast<size_t>(c)], rig.expected(c, 0.8f, 128), 128), -1)
-            << "the next run reads the new value";
+    EXPECT_EQ(rig.mismatch(0.8f, 128), "") << "the next run reads the new value";
 }
 
 TEST_P(Samples, InPlace) {
@@ -90,14 +83,13 @@ TEST_P(Samples, InPlace) {
     PluginInstance instance(shape.uri, 44100.0);
     ASSERT_TRUE(instance.ok());
     PluginRig rig(shape, 333);
+    rig.outputs = rig.inputs;
     rig.connect(instance);
-    for (int c = 0; c < shape.channels; ++c) instance.connect(outputPort(shape, c), rig.inputs[static_cast<size_t>(c)].data());
-    std::vector<std::vector<float>> expected;
-    for (int c = 0; c < shape.channels; ++c) expected.push_back(rig.expected(c, 0.5f, 333));
+    // Each channel's input and output port on one buffer, a copy of its input.
+    for (int c = 0; c < shape.channels; ++c) instance.connect(inputPort(c), rig.outputs[static_cast<size_t>(c)].data());
     instance.activate();
     instance.run(333);
-    for (int c = 0; c < shape.channels; ++c)
-        EXPECT_EQ(firstDifference(rig.inputs[static_cast<size_t>(c)], expected[static_cast<size_t>(c)], 333), -1) << "channel " << c;
+    EXPECT_EQ(rig.mismatch(0.5f, 333), "");
 }
 
 // Stereo buffers shared across channels: each output holds its own
