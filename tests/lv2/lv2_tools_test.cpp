@@ -17,7 +17,7 @@ namespace {
 const std::string kPrefix = "https://vorlix.example/lv2/";
 
 // Our bundle's folder alone; `withSystem` adds Debian's, where the LV2
-// specifications (and so the plug-in classes) are.
+// LV2 definitions (and so the plug-in classes) are.
 ToolRun runLv2Tool(const std::string& command, bool withSystem = false) {
     return runCommand(std::string("LV2_PATH='") + VORLIX_LV2_PATH + (withSystem ? ":/usr/lib/lv2" : "") + "' " + command);
 }
@@ -92,8 +92,8 @@ AudioData noiseFile(int channels, size_t frames, uint32_t seed) {
     std::uniform_real_distribution<float> values(-2.5f, 2.5f);
     audio.samples.resize(frames * static_cast<size_t>(channels));
     for (size_t k = 0; k < audio.samples.size(); ++k) {
-        const float specials[] = {0.0f, -0.0f, 1e30f, -1e30f};
-        audio.samples[k] = k % 97 == 3 ? specials[(k / 97) % 4] : values(random);
+        const float oddities[] = {0.0f, -0.0f, 1e30f, -1e30f};
+        audio.samples[k] = k % 97 == 3 ? oddities[(k / 97) % 4] : values(random);
     }
     return audio;
 }

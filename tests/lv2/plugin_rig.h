@@ -33,11 +33,11 @@ inline std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t see
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> values(-3.0f * threshold, 3.0f * threshold);
     std::vector<float> samples(frames);
-    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+    const float oddities[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(), 1e-41f, 2.0f * threshold,
                               -2.0f * threshold, std::nextafter(2.0f * threshold, 10.0f * threshold)};
     for (size_t k = 0; k < frames; ++k) {
-        samples[k] = k % 13 == 5 ? specials[(k / 13) % (sizeof specials / sizeof specials[0])] : values(random);
+        samples[k] = k % 13 == 5 ? oddities[(k / 13) % (sizeof oddities / sizeof oddities[0])] : values(random);
     }
     return samples;
 }

@@ -1,5 +1,7 @@
 // run is real-time code: across runs of every size, in place and not, at
-// every sort of threshold, nothing in the process allocates.
+// every sort of threshold, nothing in the process allocates. What the
+// plug-in allocates it allocates while instantiating, and a failure there
+// refuses the instance and leaks nothing.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -37,6 +39,38 @@ TEST_P(RealTime, RunAllocatesNothing) {
     EXPECT_EQ(tally.libraryNews, 0);
     if (hardening::mallocCounted()) {
         EXPECT_EQ(tally.allMallocs, 0);
+    }
+}
+
+TEST_P(RealTime, AFailedAllocationRefusesTheInstanceAndLeaksNothing) {
+    const PluginShape shape = GetParam();
+    PluginInstance loaded(shape.uri, 44100.0);  // keeps the object loaded to watch it
+    ASSERT_TRUE(loaded.ok());
+    ASSERT_TRUE(hardening::watchLibraryAt(loaded.runEntry()));
+    for (int64_t succeeding = 0;; ++succeeding) {
+        hardening::resetHeapTally();
+        hardening::failLibraryAllocationAfter(succeeding);
+        bool failed = false;
+        {
+            PluginInstance instance(shape.uri, 44100.0);
+            failed = hardening::libraryAllocationFailed();
+            hardening::failLibraryAllocationAfter(-1);
+            if (failed) {
+                EXPECT_FALSE(instance.ok()) << "allocation " << succeeding << " failed";
+            } else {
+                ASSERT_TRUE(instance.ok());
+                // The counter saw them all: one of them failing was tried.
+                ASSERT_GT(succeeding, 1);
+                EXPECT_EQ(hardening::heapTally().libraryNews, succeeding);
+                PluginRig rig(shape, 100);
+                rig.connect(instance);
+                instance.activate();
+                instance.run(100);
+                EXPECT_EQ(rig.mismatch(0.5f, 100), "");
+            }
+        }
+        EXPECT_EQ(hardening::heapTally().libraryBytesHeld, 0) << "after failing allocation " << succeeding;
+        if (!failed) break;
     }
 }
 
