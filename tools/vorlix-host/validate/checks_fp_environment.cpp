@@ -6,6 +6,7 @@
 // the default state, and once from a host that computes with flush-to-zero
 // and denormals-are-zero on and another x87 precision, where a library that
 // resets the state to the default shows as well.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ struct Start {
     const char* label;  // "" for the default
     bool hostsOwn;
 };
-const Start kStarts[] = {{"", false}, {", host in FZ+DAZ", true}};
+const Start kStarts[] = {{"", false}, {"host in FZ+DAZ: ", true}};
 
 FpControl startState(const Start& start, FpControl normal) {
     if (!start.hostsOwn) return normal;
@@ -61,7 +62,6 @@ FpControl startState(const Start& start, FpControl normal) {
 std::vector<std::string> changesOf(const Check& check, CheckContext& context, const Start& start) {
     LibraryCalls& calls = libraryCalls();
     calls.clearFpChanges();
-    calls.callingCheck = std::string(check.name) + start.label;
     const FpControl normal = readFpControl();
     writeFpControl(startState(start, normal));
     Verdict ignored;
@@ -72,7 +72,6 @@ std::vector<std::string> changesOf(const Check& check, CheckContext& context, co
         // That check reports its own escaped exception.
     }
     writeFpControl(normal);
-    calls.callingCheck.clear();
     return calls.fpChanges();
 }
 
@@ -125,10 +124,31 @@ std::vector<std::string> isolatedChangesOf(const Check& check, CheckContext& con
 
 #endif
 
+// One failure per change, with the checks whose calls made it.
+struct Finding {
+    std::string change;
+    std::vector<std::string> checks;
+};
+
 void fpEnvironmentCheck(CheckContext& context, Verdict& verdict) {
+    std::vector<Finding> findings;
     for (const Start& start : kStarts)
         for (const Check& check : sweptChecks(context))
-            for (const std::string& change : isolatedChangesOf(check, context, start)) verdict.fail("%s", change.c_str());
+            for (const std::string& change : isolatedChangesOf(check, context, start)) {
+                const std::string text = start.label + change;
+                auto found = std::find_if(findings.begin(), findings.end(),
+                                          [&](const Finding& f) { return f.change == text; });
+                if (found == findings.end()) found = findings.insert(findings.end(), Finding{text, {}});
+                found->checks.push_back(check.name);
+            }
+    constexpr size_t kNamed = 4;
+    for (const Finding& f : findings) {
+        std::string where;
+        for (size_t k = 0; k < f.checks.size() && k < kNamed; ++k) where += (k == 0 ? "" : ", ") + f.checks[k];
+        if (f.checks.size() > kNamed) where += " and " + std::to_string(f.checks.size() - kNamed) + " more";
+        verdict.fail("%s, in %zu check%s: %s", f.change.c_str(), f.checks.size(), f.checks.size() == 1 ? "" : "s",
+                     where.c_str());
+    }
 }
 
 }  // namespace

@@ -66,8 +66,7 @@ LibraryCalls& libraryCalls() {
     return calls;
 }
 
-void LibraryCalls::addFpChange(const std::string& change) {
-    const std::string text = callingCheck.empty() ? change : callingCheck + ": " + change;
+void LibraryCalls::addFpChange(const std::string& text) {
     for (const std::string& seen : fpChanges_)
         if (seen == text) return;
     fpChanges_.push_back(text);

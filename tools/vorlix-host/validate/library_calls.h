@@ -38,8 +38,6 @@ public:
     const std::vector<std::string>& fpChanges() const { return fpChanges_; }
     void clearFpChanges() { fpChanges_.clear(); }
     void addFpChange(const std::string& text);
-    // Set while the calls are made on behalf of a named check.
-    std::string callingCheck;
 
     // Calls at `residue` modulo 16 from now on (0, 4, 8 or 12), or as plain
     // calls again (-1). False where the build cannot place the stack.
