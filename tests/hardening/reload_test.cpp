@@ -162,10 +162,10 @@ TEST(Reload, TenThousandRoundsLeaveNothingBehind) {
     report("after the first round of each shape", first);
     report("after the last round", last);
 
-#if !VORLIX_SANITIZED  // the sanitizers hold freed memory back on purpose
+#if !defined(VORLIX_SANITIZED)  // the sanitizers hold freed memory and mappings back on purpose
     EXPECT_LE(last.memoryBytes - first.memoryBytes, kMemoryBound);
-#endif
     EXPECT_EQ(last.mappings, first.mappings);
+#endif
     EXPECT_EQ(last.freeTlsSlots, first.freeTlsSlots);
     EXPECT_EQ(last.freeFlsSlots, first.freeFlsSlots);
 }
