@@ -83,7 +83,10 @@ std::string driveInstances(const ModuleLibrary& library, int32_t round) {
         host.open();
     }
     // Odd instances hold still and settle after one block; the others stream.
-    for (int i = 0; i < count; ++i) hosts[static_cast<size_t>(i)]->pinState(0, i % 2 ? wire::STATE_STOPPED : wire::STATE_STREAMING);
+    for (int i = 0; i < count; ++i) {
+        const bool settles = i % 2 != 0;
+        hosts[static_cast<size_t>(i)]->pinState(0, settles ? wire::STATE_STOPPED : wire::STATE_STREAMING);
+    }
     for (int32_t block = 0; block < 2; ++block)
         for (auto& host : hosts) host->process(block * kBlock, kBlock);
 
@@ -92,7 +95,7 @@ std::string driveInstances(const ModuleLibrary& library, int32_t round) {
         for (size_t k = 0; k < kFrames; ++k)
             if (!sameSample(host.buffer(2)[k], literalSaturate(signalOf(round, i, k), thresholdOf(round, i))))
                 return "instance " + std::to_string(i) + ": wrong output at sample " + std::to_string(k);
-        if (host.count(wire::HOST_SETTLED) != (i % 2 ? 2 : 0))
+        if (host.count(wire::HOST_SETTLED) != (i % 2 != 0 ? 2 : 0))
             return "instance " + std::to_string(i) + ": " + std::to_string(host.count(wire::HOST_SETTLED)) +
                    " settle notices";
         if (host.close() != 1) return "close did not answer 1";
