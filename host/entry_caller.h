@@ -10,9 +10,12 @@
 
 namespace vorlix_host {
 
+// The destructor and plain() live in entry_caller.cpp, so the class's
+// vtable and type information come from host/ alone, even where a program
+// that builds parts of itself without RTTI constructs a HostInstance.
 class EntryCaller {
 public:
-    virtual ~EntryCaller() = default;
+    virtual ~EntryCaller();
     virtual int32_t getModuleProperties(WireGetModuleProperties entry, int32_t index, void* info) {
         return entry(index, info);
     }
@@ -30,10 +33,7 @@ public:
     virtual void event(WireRecord* record, WireEvent* event) { record->event(record->object, event); }
 
     // The caller every HostInstance starts with.
-    static EntryCaller& plain() {
-        static EntryCaller caller;
-        return caller;
-    }
+    static EntryCaller& plain();
 };
 
 }  // namespace vorlix_host
