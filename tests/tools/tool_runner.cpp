@@ -32,9 +32,10 @@ std::vector<std::string> linesOf(const std::string& text) {
 std::vector<std::string> ToolRun::outLines() const { return linesOf(out); }
 std::vector<std::string> ToolRun::errLines() const { return linesOf(err); }
 
-ToolRun runTool(const std::string& arguments) {
+ToolRun runTool(const std::string& arguments, const std::string& directory) {
     const std::string base = scratchDirectory("run");
-    const std::string command = std::string("'") + VORLIX_HOST_TOOL + "' " + arguments + " >'" + base + "/out' 2>'" +
+    const std::string place = directory.empty() ? "" : "cd '" + directory + "' && ";
+    const std::string command = place + "'" + VORLIX_HOST_TOOL + "' " + arguments + " >'" + base + "/out' 2>'" +
                                 base + "/err' </dev/null";
     ToolRun run;
     const int raw = std::system(command.c_str());
@@ -78,6 +79,18 @@ std::vector<std::string> filesIn(const std::string& directory) {
         closedir(dir);
     }
     return names;
+}
+
+::testing::AssertionResult isUsageError(const ToolRun& run, const std::string& message, const std::string& command) {
+    const std::vector<std::string> lines = run.errLines();
+    if (run.status != 2) return ::testing::AssertionFailure() << "exit status " << run.status << ", not 2\n" << run.err;
+    if (!run.out.empty()) return ::testing::AssertionFailure() << "stdout not empty: " << run.out;
+    if (lines.empty() || lines[0].find(message) == std::string::npos)
+        return ::testing::AssertionFailure() << "first line does not say \"" << message << "\":\n" << run.err;
+    const std::string usage = "Usage: vorlix-host " + command;
+    if (lines.size() < 2 || lines[1].compare(0, usage.size(), usage) != 0)
+        return ::testing::AssertionFailure() << "no \"" << usage << "\" after the message:\n" << run.err;
+    return ::testing::AssertionSuccess();
 }
 
 std::string brokenLibrary(const std::string& name) { return std::string(VORLIX_BROKEN_DIR) + "/broken_" + name + ".so"; }

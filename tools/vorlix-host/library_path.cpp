@@ -77,8 +77,17 @@ std::string defaultLibraryPath() {
     return candidates.front();
 }
 
+std::string libraryPath(const Options& options) {
+    if (!options.has("lib")) return defaultLibraryPath();
+    const std::string path = options.text("lib");
+    if (path.empty()) throw UsageError("--lib needs a path, not an empty one");
+    const bool bare = path.find_first_of(kSeparators) == std::string::npos;
+    if (bare && isFile(path)) return std::string(".") + kSeparator + path;
+    return path;
+}
+
 void loadLibrary(const Options& options, vorlix_host::ModuleLibrary& library) {
-    const std::string path = options.has("lib") ? options.text("lib") : defaultLibraryPath();
+    const std::string path = libraryPath(options);
     if (!library.load(path)) throw ToolError("cannot load module library: " + library.error());
 }
 

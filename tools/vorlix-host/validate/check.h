@@ -19,6 +19,7 @@ struct CheckContext {
 
 struct Check {
     const char* name;
+    const char* description;  // one line, for validate --list
     void (*run)(CheckContext& context, Verdict& verdict);
 };
 
