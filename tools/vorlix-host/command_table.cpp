@@ -127,17 +127,16 @@ const CommandSpec* findCommand(const char* name) {
 }
 
 void printOverview(FILE* to) {
-    std::fprintf(to,
-                 "Usage: vorlix-host COMMAND [OPTION]... [ARGUMENT]...\n"
-                 "Loads a module library of this host's interface the way the host does, and shows, renders through or\n"
-                 "checks it.\n\nCommands:\n");
+    std::fprintf(to, "Usage: vorlix-host COMMAND [OPTION]... [ARGUMENT]...\n");
+    printWrapped(to, "Loads a module library of this host's interface the way the host does, and shows, renders "
+                     "through or checks it.", 0, 0);
+    std::fprintf(to, "\nCommands:\n");
     for (const CommandSpec& command : commandTable()) {
         if (!command.listed) continue;
         std::fprintf(to, "  %-10s", command.name);
         printWrapped(to, command.summary, 12, 12);
     }
-    std::fprintf(to,
-                 "  %-10s", "help");
+    std::fprintf(to, "  %-10s", "help");
     printWrapped(to, "help COMMAND: that command's arguments and options", 12, 12);
     std::fprintf(to, "\nOptions:\n");
     const OptionSpec general[] = {
@@ -146,8 +145,9 @@ void printOverview(FILE* to) {
         {"version", nullptr, "the program's version"}};
     for (const OptionSpec& option : general) printOption(to, option);
     printOption(to, {"", nullptr, "ends the options: every later word is an argument"});
-    std::fprintf(to, "\nExit status: 0 on success, 1 when the command could not do its work (or validate found a\n"
-                     "failure), 2 for a mistake on the command line.\n");
+    std::fprintf(to, "\n");
+    printWrapped(to, "Exit status: 0 on success, 1 when the command could not do its work (or validate found a "
+                     "failure), 2 for a mistake on the command line.", 0, 0);
 }
 
 void printUsage(FILE* to, const CommandSpec& command) {
