@@ -71,7 +71,10 @@ std::string defaultLibraryPath() {
     const std::string name = vorlix_host::ModuleLibrary::defaultPath();
     const std::string here = executableDirectory();
     const std::string s = kSeparator;
-    const std::vector<std::string> candidates = {here + s + name, here + s + ".." + s + "plugin" + s + name};
+    std::vector<std::string> candidates = {here + s + name, here + s + ".." + s + "plugin" + s + name};
+#if defined(VORLIX_INSTALLED_LIBRARY_DIR)
+    candidates.push_back(here + s + VORLIX_INSTALLED_LIBRARY_DIR + s + name);  // the installed layout
+#endif
     for (const std::string& candidate : candidates)
         if (isFile(candidate)) return tidy(candidate);
     return candidates.front();

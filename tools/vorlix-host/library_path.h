@@ -13,7 +13,8 @@ namespace vorlix_tool {
 std::string executableDirectory();
 
 // The library next to the executable, else in ../plugin/ from it (the
-// build tree's layout); the first candidate when neither exists.
+// build tree's layout), else where it is installed; the first candidate
+// when none exists.
 std::string defaultLibraryPath();
 
 // The library a command loads: --lib, where a name with no slash is the file
