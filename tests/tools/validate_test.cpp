@@ -118,6 +118,7 @@ TEST(Validate, ListsEveryCheckWithADescription) {
     for (const std::string& line : list.outLines()) {
         std::smatch parts;
         ASSERT_TRUE(std::regex_match(line, parts, std::regex("([a-z0-9.-]+) +([^ ].{10,})"))) << "no description: " << line;
+        EXPECT_EQ(line.find("(no description)"), std::string::npos) << line;
         listed.push_back(parts[1]);
     }
     const ToolRun run = runTool(std::string("validate --seed 7 --lib ") + VORLIX_LIBRARY_PATH);

@@ -89,7 +89,8 @@ int listChecks() {
     size_t width = 0;
     for (const Check& check : checks) width = std::max(width, std::strlen(check.name));
     for (const Check& check : checks)
-        std::printf("%-*s  %s\n", static_cast<int>(width), check.name, check.description);
+        std::printf("%-*s  %s\n", static_cast<int>(width), check.name,
+                    check.description != nullptr ? check.description : "(no description)");
     return 0;
 }
 
