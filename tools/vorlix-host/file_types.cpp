@@ -101,18 +101,7 @@ std::string typeName(int format) {
     return "this type";
 }
 
-std::string streamingTypes(int channels, int rate) {
-    std::vector<Name> streaming;
-    for (const Name& n : typeNames()) {
-        const int major = n.format & SF_FORMAT_TYPEMASK;
-        if (canStream(major | sampleTypeFor(major, n.format & SF_FORMAT_SUBMASK, channels, rate), channels, rate))
-            streaming.push_back(n);
-    }
-    return listOf(streaming);
-}
-
-}  // namespace
-
+// Whether libsndfile can write `format` to a pipe, without seeking back.
 bool canStream(int format, int channels, int rate) {
     int ends[2];
     if (pipe(ends) != 0) return false;
@@ -126,6 +115,18 @@ bool canStream(int format, int channels, int rate) {
     close(ends[1]);
     return file != nullptr;
 }
+
+std::string streamingTypes(int channels, int rate) {
+    std::vector<Name> streaming;
+    for (const Name& n : typeNames()) {
+        const int major = n.format & SF_FORMAT_TYPEMASK;
+        if (canStream(major | sampleTypeFor(major, n.format & SF_FORMAT_SUBMASK, channels, rate), channels, rate))
+            streaming.push_back(n);
+    }
+    return listOf(streaming);
+}
+
+}  // namespace
 
 int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate) {
     const std::vector<Name> types = typeNames();

@@ -16,7 +16,4 @@ namespace vorlix_tool {
 // write, and, for "-", for a type that cannot be written as a stream.
 int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate);
 
-// Whether libsndfile can write `format` to a pipe, without seeking back.
-bool canStream(int format, int channels, int rate);
-
 }  // namespace vorlix_tool
