@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <regex>
 
 #include "isolation.h"
 
@@ -44,22 +45,23 @@ IsolationSettings settings(int timeout) {
 }
 
 TEST(Isolation, ChildEndingEarlyKeepsWhatItRecorded) {
+    // A crash ends the child on the signal, or, under a sanitizer that
+    // catches it, with its exit status.
+    const std::string crashed = "(crashed: signal 11 \\(Segmentation fault\\)|ended without a verdict \\(exit status 1\\))";
     const struct {
         Check check;
         int timeout;
-        const char* detail;
+        std::string detail;  // a regular expression
     } cases[] = {
-        {{"crash", "", failThenCrash}, 60,
-         "crashed: signal 11 (Segmentation fault) during the fatal call, after recording: first fault; second fault"},
+        {{"crash", "", failThenCrash}, 60, crashed + " during the fatal call, after recording: first fault; second fault"},
         {{"hang", "", failThenHang}, 1, "did not finish within 1 s during waiting forever, after recording: before the hang"},
-        {{"many", "", failManyThenCrash}, 60,
-         "crashed: signal 11 (Segmentation fault), after recording: fault 0; fault 1; fault 2; and 4997 more"},
+        {{"many", "", failManyThenCrash}, 60, crashed + ", after recording: fault 0; fault 1; fault 2; and 4997 more"},
         {{"finished", "", failAndFinish}, 60, "only fault"},
     };
     for (const auto& c : cases) {
         const Verdict verdict = runIsolated(c.check, settings(c.timeout));
         EXPECT_FALSE(verdict.passed()) << c.check.name;
-        EXPECT_EQ(verdict.detail(), c.detail) << c.check.name;
+        EXPECT_TRUE(std::regex_match(verdict.detail(), std::regex(c.detail))) << c.check.name << ": " << verdict.detail();
     }
 }
 
