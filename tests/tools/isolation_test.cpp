@@ -1,6 +1,6 @@
 // A check that crashes or hangs in its child keeps the failures it had
-// recorded and says what it was doing: the child hands each one over as it
-// is recorded.
+// recorded, and the faults its host side had seen, and says what it was
+// doing: the child hands each one over as it is recorded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "isolation.h"
+#include "rig.h"
 
 namespace vorlix_tool {
 namespace {
@@ -28,6 +29,20 @@ void failThenHang(CheckContext&, Verdict& verdict) {
 
 void failManyThenCrash(CheckContext&, Verdict& verdict) {
     for (int k = 0; k < 5000; ++k) verdict.fail("fault %d", k);
+    std::raise(SIGSEGV);
+}
+
+// A fault the host side saw, before the check moved it into its verdict.
+void rigFaultThenCrash(CheckContext& context, Verdict&) {
+    Rig rig(context.library);
+    rig.fault("a protocol fault");
+    std::raise(SIGSEGV);
+}
+
+void rigFaultReportedThenCrash(CheckContext& context, Verdict& verdict) {
+    Rig rig(context.library);
+    rig.fault("reported once");
+    rig.report(verdict);
     std::raise(SIGSEGV);
 }
 
@@ -56,6 +71,8 @@ TEST(Isolation, ChildEndingEarlyKeepsWhatItRecorded) {
         {{"crash", "", failThenCrash}, 60, crashed + " during the fatal call, after recording: first fault; second fault"},
         {{"hang", "", failThenHang}, 1, "did not finish within 1 s during waiting forever, after recording: before the hang"},
         {{"many", "", failManyThenCrash}, 60, crashed + ", after recording: fault 0; fault 1; fault 2; and 4997 more"},
+        {{"rig", "", rigFaultThenCrash}, 60, crashed + ", after recording: a protocol fault"},
+        {{"rig-reported", "", rigFaultReportedThenCrash}, 60, crashed + ", after recording: reported once"},
         {{"finished", "", failAndFinish}, 60, "only fault"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #include "isolation.h"
 
+#include "rig.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -56,8 +58,10 @@ void runInChild(const Check& check, const std::string& libraryPath, uint32_t see
         send(verdictRecord(verdict));
         return;
     }
+    Rig::witnessFaults([&send](const std::string& text) { send(childRecord('f', text)); });
     const Verdict verdict =
         runHere(check, library, seed, [&send](char kind, const char* text) { send(childRecord(kind, text)); });
+    Rig::witnessFaults(nullptr);
     send(verdictRecord(verdict));
 }
 
