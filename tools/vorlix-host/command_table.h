@@ -9,22 +9,23 @@
 
 namespace vorlix_tool {
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* arguments;  // after the options in the usage line ("IN OUT")
     const char* summary;    // one line
     const char* details;    // a paragraph after the options, or null
-    std::vector<OptionSpec> options;  // with the shared ones (--lib, --help) added
+    std::vector<KnownOption> options;  // with the shared ones (--lib, --help) added
     int (*run)(const Options& options);
-    bool listed;  // false: an internal command
+    bool listed;        // false: an internal command
+    bool loadsLibrary;  // takes --lib
 };
 
-const std::vector<CommandSpec>& commandTable();
-const CommandSpec* findCommand(const char* name);
+const std::vector<CommandEntry>& commandTable();
+const CommandEntry* findCommand(const char* name);
 
 // "vorlix-host --help": every command in a line, the shared options.
 void printOverview(FILE* to);
 // "vorlix-host help COMMAND" and "COMMAND --help".
-void printUsage(FILE* to, const CommandSpec& command);
+void printUsage(FILE* to, const CommandEntry& command);
 
 }  // namespace vorlix_tool

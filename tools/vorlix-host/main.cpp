@@ -14,11 +14,11 @@
 
 namespace {
 
-using vorlix_tool::CommandSpec;
+using vorlix_tool::CommandEntry;
 
 bool is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
 
-int usageError(const char* context, const char* message, const CommandSpec* command) {
+int usageError(const char* context, const char* message, const CommandEntry* command) {
     std::fprintf(stderr, "vorlix-host%s%s: %s\n", context ? " " : "", context ? context : "", message);
     if (command != nullptr) vorlix_tool::printUsage(stderr, *command);
     else vorlix_tool::printOverview(stderr);
@@ -31,7 +31,7 @@ int runHelp(int argc, char** argv) {
         vorlix_tool::printOverview(stdout);
         return 0;
     }
-    const CommandSpec* command = vorlix_tool::findCommand(argv[2]);
+    const CommandEntry* command = vorlix_tool::findCommand(argv[2]);
     if (argc > 3 || command == nullptr || !command->listed) {
         const std::string message = argc > 3 ? "help takes one command" : "unknown command \"" + std::string(argv[2]) + "\"";
         return usageError("help", message.c_str(), nullptr);
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (is(argv[1], "help")) return runHelp(argc, argv);
-    const CommandSpec* command = vorlix_tool::findCommand(argv[1]);
+    const CommandEntry* command = vorlix_tool::findCommand(argv[1]);
     if (command == nullptr) {
         const std::string message = "unknown command \"" + std::string(argv[1]) + "\"";
         return usageError(nullptr, message.c_str(), nullptr);

@@ -7,7 +7,7 @@
 
 namespace vorlix_tool {
 
-Options::Options(int argc, char** argv, int first, const std::vector<OptionSpec>& known) {
+Options::Options(int argc, char** argv, int first, const std::vector<KnownOption>& known) {
     bool optionsEnded = false;
     for (int k = first; k < argc; ++k) {
         const std::string word = argv[k];
@@ -33,8 +33,8 @@ Options::Options(int argc, char** argv, int first, const std::vector<OptionSpec>
             name = name.substr(0, equals);
             inlineValue = true;
         }
-        const OptionSpec* rule = nullptr;
-        for (const OptionSpec& candidate : known)
+        const KnownOption* rule = nullptr;
+        for (const KnownOption& candidate : known)
             if (name == candidate.name) rule = &candidate;
         if (rule == nullptr) throw UsageError("unknown option --" + name);
         const bool takesValue = rule->value != nullptr;

@@ -13,7 +13,7 @@
 
 namespace vorlix_tool {
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;   // without the leading dashes
     const char* value;  // the value's placeholder in the usage ("N"); null for a flag
     const char* help;   // one line for the usage
@@ -23,7 +23,7 @@ class Options {
 public:
     // Parses argv[first..argc); throws UsageError on an unknown option or a
     // missing value.
-    Options(int argc, char** argv, int first, const std::vector<OptionSpec>& known);
+    Options(int argc, char** argv, int first, const std::vector<KnownOption>& known);
 
     bool helpRequested() const { return help_; }
     bool has(const std::string& name) const;
