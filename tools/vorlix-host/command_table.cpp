@@ -11,8 +11,8 @@ namespace vorlix_tool {
 namespace {
 
 const KnownOption kLibOption = {"lib", "PATH",
-                               "the module library to load (default: the one built beside this program); a name with "
-                               "no slash is looked for in the current folder first"};
+                                "the module library to load (default: the one built beside this program); a name "
+                                "with no slash is looked for in the current folder first"};
 const KnownOption kHelpOption = {"help", nullptr, "this usage (also -h)"};
 const char kFormatHelp[] =
     "the output's file type and sample type, e.g. flac, wav:float, :pcm24 (default: the type OUT's extension names, "
