@@ -19,6 +19,8 @@ struct ToolRun {
 // `arguments` are appended to the tool's path as they are (shell words);
 // the tool runs in `directory` when one is given.
 ToolRun runTool(const std::string& arguments, const std::string& directory = "");
+// Any command line, run by the shell.
+ToolRun runCommand(const std::string& command);
 
 // A usage error: exit status 2, nothing on stdout, the message (`message`
 // part of the first line of stderr) and then `command`'s usage.
@@ -28,6 +30,7 @@ ToolRun runTool(const std::string& arguments, const std::string& directory = "")
 std::string scratchDirectory(const std::string& name);
 std::vector<std::string> filesIn(const std::string& directory);
 
+// One of the deliberately broken libraries (broken_library.cpp).
 std::string brokenLibrary(const std::string& name);
 
 }  // namespace tool_test
