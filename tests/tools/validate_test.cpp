@@ -24,7 +24,7 @@ TEST(Validate, PassesTheRealLibraryWithEveryCheck) {
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex("[0-9]+ passed, 0 failed"))) << lines.back();
     for (const char* check : {"PASS  exports", "PASS  process.nan", "PASS  events.all-types", "PASS  vorlix.kernel.worked",
                               "PASS  vorlix.state-events", "PASS  vorlix.settle", "PASS  fp-environment",
-                              "PASS  open.huge-counts.0x0924924A", "PASS  open.huge-counts.0x7FFFFFFF",
+                              "PASS  open.huge-counts.0x0924924a", "PASS  open.huge-counts.0x7fffffff",
                               "PASS  events.run-routine: the object arrived as the first argument"})
         EXPECT_TRUE(hasLine(run, check)) << check << "\n" << run.out;
 }

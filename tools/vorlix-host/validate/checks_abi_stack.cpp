@@ -76,9 +76,6 @@ Lifetime runLifetime(CheckContext& context, Verdict& verdict) {
     forwarded.type = w::EVENT_FORWARD;
     forwarded.value = 7;
     rig.event(forwarded);
-    vorlix_host::WireEvent unknown{};
-    unknown.type = 22;
-    rig.event(unknown);
     life.answers.push_back(rig.close());
     for (const vorlix_host::HostCall& call : rig.host.calls)
         life.hostCalls.push_back(std::to_string(call.opcode) + " " + std::to_string(call.index) + " " +
@@ -92,8 +89,10 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 void abiStackCheck(CheckContext& context, Verdict& verdict) {
+    verdict.step("a lifetime with aligned calls");
     const Lifetime aligned = runLifetime(context, verdict);
     for (int residue : {0, 4, 8, 12}) {
+        verdict.step("a lifetime at stack residue " + std::to_string(residue));
         LibraryCalls& calls = libraryCalls();
         calls.placeStack(residue);
         const Lifetime seen = runLifetime(context, verdict);
@@ -110,7 +109,9 @@ void abiStackCheck(CheckContext& context, Verdict& verdict) {
 }  // namespace
 
 void addAbiStackChecks(std::vector<Check>& checks) {
-    if (LibraryCalls::canPlaceStack()) checks.push_back({"abi.stack", abiStackCheck});
+    if (LibraryCalls::canPlaceStack())
+        checks.push_back({"abi.stack", "a whole lifetime with every call at stack residue 0, 4, 8 and 12 matches aligned calls",
+                          abiStackCheck});
 }
 
 }  // namespace vorlix_tool

@@ -189,7 +189,7 @@ void addEventChecks(std::vector<Check>& checks) {
                       "pin-state events of every state on every pin, forwarded and unknown events; events never written to",
                       allTypesCheck});
     checks.push_back({"events.run-routine",
-                      "EVENT_RUN_ROUTINE runs the routine once, on the object",
+                      "EVENT_RUN_ROUTINE runs the routine once on the object, given as its argument or (32-bit x86) in ECX",
                       runRoutineCheck});
     checks.push_back({"events.bad-target",
                       "pin-state events before open, outside the table and into unfilled records are survived",

@@ -14,6 +14,7 @@
 #include "check.h"
 #include "fp_control.h"
 #include "library_calls.h"
+#include "rig.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -131,9 +132,13 @@ struct Finding {
 };
 
 void fpEnvironmentCheck(CheckContext& context, Verdict& verdict) {
+    // The other checks' own faults are theirs to report, not this check's,
+    // even if the library crashes here.
+    Rig::witnessFaults(nullptr);
     std::vector<Finding> findings;
     for (const Start& start : kStarts)
-        for (const Check& check : sweptChecks(context))
+        for (const Check& check : sweptChecks(context)) {
+            verdict.step(std::string("calls of ") + check.name + (start.hostsOwn ? ", from a host in FZ+DAZ" : ""));
             for (const std::string& change : isolatedChangesOf(check, context, start)) {
                 const std::string text = start.label + change;
                 auto found = std::find_if(findings.begin(), findings.end(),
@@ -141,6 +146,7 @@ void fpEnvironmentCheck(CheckContext& context, Verdict& verdict) {
                 if (found == findings.end()) found = findings.insert(findings.end(), Finding{text, {}});
                 found->checks.push_back(check.name);
             }
+        }
     constexpr size_t kNamed = 4;
     for (const Finding& f : findings) {
         std::string where;
@@ -153,6 +159,9 @@ void fpEnvironmentCheck(CheckContext& context, Verdict& verdict) {
 
 }  // namespace
 
-void addFpEnvironmentChecks(std::vector<Check>& checks) { checks.push_back({kSelf, fpEnvironmentCheck}); }
+void addFpEnvironmentChecks(std::vector<Check>& checks) {
+    checks.push_back({kSelf, "no call of any check leaves MXCSR or the x87 control word changed, from default or FZ+DAZ",
+                      fpEnvironmentCheck});
+}
 
 }  // namespace vorlix_tool

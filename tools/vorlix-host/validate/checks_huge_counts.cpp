@@ -105,16 +105,25 @@ void hugeCountCheck(CheckContext& context, Verdict& verdict) {
 void addHugeCountChecks(std::vector<Check>& checks) {
     // Counts that wrap for records of 28, 40 and 32 bytes, and for every
     // size from 16 (2^28), from 4 (2^30) and from 2 (2^31 - 1) up.
-    checks.push_back({"open.huge-counts.0x0924924A", hugeCountCheck<0x0924924A>});
-    checks.push_back({"open.huge-counts.0x06666667", hugeCountCheck<0x06666667>});
-    checks.push_back({"open.huge-counts.0x08000001", hugeCountCheck<0x08000001>});
-    checks.push_back({"open.huge-counts.0x10000000", hugeCountCheck<0x10000000>});
-    checks.push_back({"open.huge-counts.0x40000000", hugeCountCheck<0x40000000>});
-    checks.push_back({"open.huge-counts.0x7FFFFFFF", hugeCountCheck<0x7FFFFFFF>});
+    checks.push_back({"open.huge-counts.0x0924924a", "a pin count whose table of 28-byte records wraps 32 bits: no damage, closes",
+                      hugeCountCheck<0x0924924A>});
+    checks.push_back({"open.huge-counts.0x06666667", "a pin count whose table of 40-byte records wraps 32 bits: no damage, closes",
+                      hugeCountCheck<0x06666667>});
+    checks.push_back({"open.huge-counts.0x08000001", "a pin count whose table of 32-byte records wraps 32 bits: no damage, closes",
+                      hugeCountCheck<0x08000001>});
+    checks.push_back({"open.huge-counts.0x10000000", "2^28 pins: a table of 16-byte or larger records wraps 32 bits; no damage, closes",
+                      hugeCountCheck<0x10000000>});
+    checks.push_back({"open.huge-counts.0x40000000", "2^30 pins: a table of 4-byte or larger records wraps 32 bits; no damage, closes",
+                      hugeCountCheck<0x40000000>});
+    checks.push_back({"open.huge-counts.0x7fffffff", "2^31 - 1 pins, the largest count there is: no damage, closes",
+                      hugeCountCheck<0x7FFFFFFF>});
     // The largest that still fit for records of 28, 40 and 32 bytes.
-    checks.push_back({"open.huge-counts.0x09249249", hugeCountCheck<0x09249249>});
-    checks.push_back({"open.huge-counts.0x06666666", hugeCountCheck<0x06666666>});
-    checks.push_back({"open.huge-counts.0x07FFFFFF", hugeCountCheck<0x07FFFFFF>});
+    checks.push_back({"open.huge-counts.0x09249249", "the largest pin count whose table of 28-byte records fits 32 bits: closes",
+                      hugeCountCheck<0x09249249>});
+    checks.push_back({"open.huge-counts.0x06666666", "the largest pin count whose table of 40-byte records fits 32 bits: closes",
+                      hugeCountCheck<0x06666666>});
+    checks.push_back({"open.huge-counts.0x07ffffff", "the largest pin count whose table of 32-byte records fits 32 bits: closes",
+                      hugeCountCheck<0x07FFFFFF>});
 }
 
 }  // namespace vorlix_tool

@@ -158,7 +158,7 @@ void addVorlixKernelChecks(std::vector<Check>& checks) {
                       "the worked values at T = 0.5, bit for bit, one sample per call, in place and in a block",
                       workedCheck});
     checks.push_back({"vorlix.kernel.edges",
-                      "limit, negative and zero thresholds, infinities, NaN, only the block's first Thresh sample, calls of 0 samples",
+                      "limit, negative, zero and subnormal thresholds, infinities, NaN, subnormals, the first Thresh sample, calls of 0",
                       edgesCheck});
     checks.push_back({"vorlix.kernel.random",
                       "random blocks at thresholds of every sort against the validator's own kernel, bit for bit",

@@ -167,7 +167,7 @@ void addVorlixStateChecks(std::vector<Check>& checks) {
                       "each state event: HOST_STAMP, HOST_PIN_STATE for the Output, HOST_PROCESS_CHANGED only when the routine changes",
                       stateEventsCheck});
     checks.push_back({"vorlix.settle",
-                      "HOST_SETTLED one block size after a static event and at every later call; restarts, block size 0, streaming again",
+                      "HOST_SETTLED, the output already written, one block size after a static event and at every later call; restarts",
                       settleCheck});
 }
 
