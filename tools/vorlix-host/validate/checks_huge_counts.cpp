@@ -3,6 +3,7 @@
 // the size in 32 bits allocates a short table and writes past it. Each count
 // is a check of its own, so each runs in a child of its own.
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -102,28 +103,31 @@ void hugeCountCheck(CheckContext& context, Verdict& verdict) {
 
 }  // namespace
 
+// One check per count, named by it in hex.
+#define VORLIX_HUGE_COUNT(count, description) \
+    Check { "open.huge-counts." #count, description, hugeCountCheck<count> }
+#define VORLIX_WRAPS(count, bytes) \
+    VORLIX_HUGE_COUNT(count, "a pin count whose table of " bytes "-byte records wraps 32 bits: no damage, closes")
+#define VORLIX_FITS(count, bytes) \
+    VORLIX_HUGE_COUNT(count, "the largest pin count whose table of " bytes "-byte records fits 32 bits: closes")
+
 void addHugeCountChecks(std::vector<Check>& checks) {
-    // Counts that wrap for records of 28, 40 and 32 bytes, and for every
-    // size from 16 (2^28), from 4 (2^30) and from 2 (2^31 - 1) up.
-    checks.push_back({"open.huge-counts.0x0924924a", "a pin count whose table of 28-byte records wraps 32 bits: no damage, closes",
-                      hugeCountCheck<0x0924924A>});
-    checks.push_back({"open.huge-counts.0x06666667", "a pin count whose table of 40-byte records wraps 32 bits: no damage, closes",
-                      hugeCountCheck<0x06666667>});
-    checks.push_back({"open.huge-counts.0x08000001", "a pin count whose table of 32-byte records wraps 32 bits: no damage, closes",
-                      hugeCountCheck<0x08000001>});
-    checks.push_back({"open.huge-counts.0x10000000", "2^28 pins: a table of 16-byte or larger records wraps 32 bits; no damage, closes",
-                      hugeCountCheck<0x10000000>});
-    checks.push_back({"open.huge-counts.0x40000000", "2^30 pins: a table of 4-byte or larger records wraps 32 bits; no damage, closes",
-                      hugeCountCheck<0x40000000>});
-    checks.push_back({"open.huge-counts.0x7fffffff", "2^31 - 1 pins, the largest count there is: no damage, closes",
-                      hugeCountCheck<0x7FFFFFFF>});
-    // The largest that still fit for records of 28, 40 and 32 bytes.
-    checks.push_back({"open.huge-counts.0x09249249", "the largest pin count whose table of 28-byte records fits 32 bits: closes",
-                      hugeCountCheck<0x09249249>});
-    checks.push_back({"open.huge-counts.0x06666666", "the largest pin count whose table of 40-byte records fits 32 bits: closes",
-                      hugeCountCheck<0x06666666>});
-    checks.push_back({"open.huge-counts.0x07ffffff", "the largest pin count whose table of 32-byte records fits 32 bits: closes",
-                      hugeCountCheck<0x07FFFFFF>});
+    const Check counts[] = {
+        VORLIX_WRAPS(0x0924924a, "28"),
+        VORLIX_WRAPS(0x06666667, "40"),
+        VORLIX_WRAPS(0x08000001, "32"),
+        VORLIX_HUGE_COUNT(0x10000000, "2^28 pins: a table of 16-byte or larger records wraps 32 bits; no damage, closes"),
+        VORLIX_HUGE_COUNT(0x40000000, "2^30 pins: a table of 4-byte or larger records wraps 32 bits; no damage, closes"),
+        VORLIX_HUGE_COUNT(0x7fffffff, "2^31 - 1 pins, the largest count there is: no damage, closes"),
+        VORLIX_FITS(0x09249249, "28"),
+        VORLIX_FITS(0x06666666, "40"),
+        VORLIX_FITS(0x07ffffff, "32"),
+    };
+    checks.insert(checks.end(), std::begin(counts), std::end(counts));
 }
+
+#undef VORLIX_FITS
+#undef VORLIX_WRAPS
+#undef VORLIX_HUGE_COUNT
 
 }  // namespace vorlix_tool
