@@ -92,6 +92,7 @@ struct Script {
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<SeenAnswer> answers;
     int64_t blocks = 0;
+    int64_t samples = 0;
     bool connected = true;
 
     void run(const vorlix_host::ModuleLibrary& library) {
@@ -136,6 +137,7 @@ struct Script {
                 m.record->process(m.record->object, offset, count);
                 for (int32_t k = offset; k < offset + count; ++k) m.transcript.push_back(bitsOf(m.pins[2][k]));
                 ++blocks;
+                samples += count;
             } else if (a < 8) {
                 vorlix_host::WireEvent e{};
                 e.type = wire::EVENT_PIN_STATE;
@@ -195,9 +197,11 @@ TEST(Threads, EachThreadGetsWhatItsWorkGivesAloneAndEveryAnswerIsWhole) {
     }
     EXPECT_EQ(fields.size(), size_t{kThreads * kInstancesPerThread});
     int64_t blocks = 0;
+    int64_t samples = 0;
     size_t answers = 0;
     for (const Script& script : together) {
         blocks += script.blocks;
+        samples += script.samples;
         answers += script.answers.size();
         for (const SeenAnswer& seen : script.answers) {
             ASSERT_EQ(seen.answer, shared) << "one record for every caller";
@@ -207,8 +211,8 @@ TEST(Threads, EachThreadGetsWhatItsWorkGivesAloneAndEveryAnswerIsWhole) {
             ASSERT_EQ(fields.count(seen.address), 1u) << "an address no caller's field has";
         }
     }
-    std::printf("%d threads x %d instances: %lld blocks, %zu routine-field answers, %lld ms together\n",
-                kThreads, kInstancesPerThread, static_cast<long long>(blocks), answers,
+    std::printf("%d threads x %d instances: %lld blocks, %lld samples, %zu routine-field answers, %lld ms together\n",
+                kThreads, kInstancesPerThread, static_cast<long long>(blocks), static_cast<long long>(samples), answers,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 
     for (Script& script : together) {
