@@ -2,7 +2,9 @@
 // names its fault, and survives a library that crashes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 
 #include "tool_runner.h"
@@ -112,6 +114,20 @@ TEST(Validate, PassesALibraryThatRunsRoutinesAsMemberOperations) {
     const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary("routine_as_member"));
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(hasLine(run, "PASS  events.run-routine")) << run.out;
+}
+
+TEST(Validate, RunsNoCodeOfAFileWithoutEntryPoints) {
+    // The probe child loads the file and finds no entries; the exports
+    // check that follows reads the file without loading it again.
+    const std::string log = scratchDirectory("load-log") + "/loads";
+    ASSERT_EQ(setenv("VORLIX_LOAD_LOG", log.c_str(), 1), 0);
+    const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary("no_entry_points"));
+    unsetenv("VORLIX_LOAD_LOG");
+    EXPECT_TRUE(hasLine(run, "FAIL  exports: getModuleProperties is not exported")) << run.out;
+    std::ifstream loads(log);
+    int lines = 0;
+    for (std::string line; std::getline(loads, line);) ++lines;
+    EXPECT_EQ(lines, 1) << "loaded by the probe child only";
 }
 
 TEST(Validate, CrashingLibraryStillGetsEveryLine) {
