@@ -52,8 +52,8 @@ class ValidateBroken : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(ValidateBroken, FailsOnTheCheckThatNamesTheFault) {
     const BrokenCase& c = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's shadow memory leaves no room to bound the library's
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow memory leaves no room to bound the library's
     // allocations, so the huge counts are not run there.
     if (std::strcmp(c.library, "pin_count_wraps") == 0) GTEST_SKIP() << "huge counts are not run under the sanitizer";
 #endif

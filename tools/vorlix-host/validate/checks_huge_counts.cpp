@@ -23,10 +23,12 @@ namespace w = vorlix_host::wire;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers reserve their shadow memory up front and treat a failed
+// allocation as a fatal error, so their builds cannot bound the library.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kCanBoundAllocations = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kCanBoundAllocations = false;
 #else
 constexpr bool kCanBoundAllocations = true;
@@ -42,7 +44,7 @@ bool boundAddressSpace() {
 #if defined(_WIN32)
     return true;
 #else
-    if (!kCanBoundAllocations) return false;  // the sanitizer's shadow memory needs the address space
+    if (!kCanBoundAllocations) return false;
     unsigned long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
