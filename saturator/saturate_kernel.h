@@ -69,15 +69,29 @@ void saturateBlock(const float* signal, float* output, int32_t count,
                    float threshold);
 
 // The shipped kernel: same bits as the reference, for any count and for
-// `output` equal to `signal`. A single sample is computed right here, inside
-// the caller's processing routine; longer blocks go to saturateBlock, which
-// runs the SSE2 body on short blocks and, from kLongBlock samples up, the
-// best body this machine has, chosen once when the library is loaded. No call
-// takes a lock or asks the processor.
+// `output` equal to `signal`. Up to three samples are computed right here,
+// inside the caller's processing routine, with no call and no loop: fewer
+// than the vector bodies' fixed cost pays for. Longer blocks go to
+// saturateBlock, which runs the SSE2 body on short blocks and, from
+// kLongBlock samples up, the best body this machine has, chosen once when the
+// library is loaded. No call takes a lock or asks the processor.
+constexpr int32_t kInlineSpan = 3;  // the most samples saturateSpan computes inline
+
 inline void saturateSpan(const float* signal, float* output, int32_t count,
                          float threshold) {
     if (count == 1) {
         output[0] = saturateSingle(signal[0], threshold);
+        return;
+    }
+    if (count == 2 || count == 3) {
+        // Every input is read before any output is written: in place too.
+        const SaturateConstants c = saturateConstants(threshold);
+        const float x0 = signal[0];
+        const float x1 = signal[1];
+        const float x2 = count == 3 ? signal[2] : 0.0f;
+        output[0] = saturateSample(x0, c);
+        output[1] = saturateSample(x1, c);
+        if (count == 3) output[2] = saturateSample(x2, c);
         return;
     }
     saturateBlock(signal, output, count, threshold);

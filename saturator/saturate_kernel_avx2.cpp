@@ -25,7 +25,9 @@ struct LanesAvx2 {
         __m256d one;
     };
 
-    static Doubles doubles(__m128d inverse) { return {_mm256_broadcastsd_pd(inverse), _mm256_set1_pd(1.0)}; }
+    static Doubles doubles(__m128d inverse) {
+        return {_mm256_set_m128d(inverse, inverse), _mm256_set1_pd(1.0)};
+    }
 
     static __m128 curvePair(__m128 magnitude, const Doubles& d) {
         return curveOfPair(magnitude, _mm256_castpd256_pd128(d.inverse), _mm256_castpd256_pd128(d.one));

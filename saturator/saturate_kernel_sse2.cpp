@@ -19,7 +19,7 @@ struct LanesSse2 {
         __m128d one;
     };
 
-    static Doubles doubles(__m128d inverse) { return {_mm_unpacklo_pd(inverse, inverse), _mm_set1_pd(1.0)}; }
+    static Doubles doubles(__m128d inverse) { return {inverse, _mm_set1_pd(1.0)}; }
 
     static __m128 curvePair(__m128 magnitude, const Doubles& d) {
         return curveOfPair(magnitude, d.inverse, d.one);

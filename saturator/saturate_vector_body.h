@@ -9,7 +9,8 @@
 //
 // A lane type L provides:
 //   kQuads                 quads per step (a step is 4 * kQuads samples);
-//   Doubles                its double constants, made by doubles(inverse);
+//   Doubles                its double constants, made by doubles(inverse)
+//                          from the inverse in both lanes;
 //   curve(magnitude, d)    the parabola on a quad of |x|, rounded to float;
 //   curvePair(magnitude, d) the same for lanes 0 and 1 only.
 //
@@ -57,22 +58,27 @@ struct Constants {
     bool infiniteInverse;
 };
 
-inline __m128 broadcast(__m128 lane0) { return _mm_shuffle_ps(lane0, lane0, 0); }
+// The masks as vector constants, so that the compiler can read them from
+// memory rather than hold a register for each (the 32-bit build has eight).
+inline __m128 magnitudeMask() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
+inline __m128 signMask() { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u))); }
 
+// Computed in two lanes at once, which keeps the chain from T to the first
+// sample short: no move through a general register, no shuffle of the
+// quotient.
 template <class L>
 inline Constants<L> constantsOf(float threshold) {
     Constants<L> c;
-    const __m128 t = _mm_set_ss(threshold);
-    const __m128d wide = _mm_cvtss_sd(_mm_setzero_pd(), t);
-    const __m128d quotient = _mm_div_sd(_mm_set_sd(1.0), _mm_mul_sd(_mm_set_sd(4.0), wide));
-    const __m128 inverse = _mm_cvtsd_ss(_mm_setzero_ps(), quotient);
+    c.threshold = _mm_set1_ps(threshold);
+    const __m128d wide = _mm_cvtps_pd(c.threshold);
+    const __m128d quotient = _mm_div_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(4.0), wide));
+    const __m128 inverse = _mm_cvtpd_ps(quotient);  // lanes 0 and 1
     // |inverse| above the largest float: infinite (false for NaN).
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), inverse);
+    const __m128 magnitude = _mm_and_ps(inverse, magnitudeMask());
     c.infiniteInverse = _mm_comigt_ss(magnitude, _mm_set_ss(3.40282347e38f)) != 0;
-    c.threshold = broadcast(t);
-    c.limit = broadcast(_mm_add_ss(t, t));
-    c.zeroValue = _mm_and_ps(_mm_set1_ps(-0.0f), c.threshold);
-    c.doubles = L::doubles(_mm_cvtss_sd(_mm_setzero_pd(), inverse));  // exact widening
+    c.limit = _mm_add_ps(c.threshold, c.threshold);
+    c.zeroValue = _mm_and_ps(c.threshold, signMask());
+    c.doubles = L::doubles(_mm_cvtps_pd(inverse));  // exact widening, both lanes
     return c;
 }
 
@@ -105,10 +111,9 @@ struct Split {
 
 template <class L>
 inline Split split(__m128 x, const Constants<L>& k) {
-    const __m128 signBit = _mm_set1_ps(-0.0f);
     Split q;
-    q.magnitude = _mm_andnot_ps(signBit, x);
-    q.sign = _mm_and_ps(signBit, x);
+    q.magnitude = _mm_and_ps(x, magnitudeMask());
+    q.sign = _mm_xor_ps(x, q.magnitude);
     q.clip = _mm_cmpgt_ps(q.magnitude, k.limit);
     return q;
 }
@@ -200,25 +205,46 @@ inline void runSteps(const float* signal, float* output, int32_t count, const Co
     lastResult.store(output + last);
 }
 
+// Fewer than eight samples: one pass at most, so that few values are live
+// at once and the 32-bit build keeps them all in registers.
 template <class L, bool kInfiniteInverse>
-inline void run(const float* signal, float* output, int32_t count, const Constants<L>& k) {
+inline void runShort(const float* signal, float* output, int32_t count, const Constants<L>& k) {
     if (count < 4) {
         runPartial<L, kInfiniteInverse>(signal, output, count, k);
-    } else if (count < static_cast<int32_t>(4 * L::kQuads)) {
-        runSteps<L, kInfiniteInverse, 1>(signal, output, count, k);
     } else {
-        runSteps<L, kInfiniteInverse, L::kQuads>(signal, output, count, k);
+        runSteps<L, kInfiniteInverse, 1>(signal, output, count, k);
+    }
+}
+
+constexpr int32_t kShortBlock = 8;
+
+// From eight samples up: the loop, in a function of its own, so that its
+// register spills (and on the 32-bit build the realignment of the frame
+// they need) cost nothing to the short blocks.
+template <class L>
+__attribute__((noinline)) void saturateLong(const float* signal, float* output, int32_t count,
+                                            float threshold) {
+    const Constants<L> k = constantsOf<L>(threshold);
+    if (k.infiniteInverse) {
+        runSteps<L, true, L::kQuads>(signal, output, count, k);
+    } else {
+        runSteps<L, false, L::kQuads>(signal, output, count, k);
     }
 }
 
 // The body: any count of at least 1.
 template <class L>
 inline void saturateVector(const float* signal, float* output, int32_t count, float threshold) {
+    static_assert(4 * L::kQuads <= kShortBlock, "a long block holds at least one step");
+    if (count >= kShortBlock) {
+        saturateLong<L>(signal, output, count, threshold);
+        return;
+    }
     const Constants<L> k = constantsOf<L>(threshold);
     if (k.infiniteInverse) {
-        run<L, true>(signal, output, count, k);
+        runShort<L, true>(signal, output, count, k);
     } else {
-        run<L, false>(signal, output, count, k);
+        runShort<L, false>(signal, output, count, k);
     }
 }
 
