@@ -57,25 +57,25 @@ Span spanOf(void* object, int32_t offset) {
     return {module->signalBuffer + offset, module->outputBuffer + offset, module->threshBuffer[offset]};
 }
 
-// Blocks that go to a body. A routine of its own, reached by a jump with the
-// host's own arguments, so that processSaturate makes no call: on the 32-bit
-// build a routine that makes one sets up a frame, which short blocks would
-// pay for.
+// Four samples and more: a body. A routine of its own, reached by a jump
+// with the host's own arguments, so that processSaturate makes no call: on
+// the 32-bit build a routine that makes one realigns its frame, which the
+// few samples computed in line would pay for.
 __attribute__((noinline)) void processSaturateBlock(void* object, int32_t offset, int32_t count) {
     const Span s = spanOf(object, offset);
-    saturateSpan(s.signal, s.output, count, s.threshold);
+    saturateBlock(s.signal, s.output, count, s.threshold);
 }
 
 }  // namespace
 
 void processSaturate(void* object, int32_t offset, int32_t count) {
-    if (count > kInlineSpan) {
+    if (count > 3) {
         processSaturateBlock(object, offset, count);
         return;
     }
     if (count <= 0) return;
     const Span s = spanOf(object, offset);
-    saturateSpan(s.signal, s.output, count, s.threshold);
+    saturateSpan(s.signal, s.output, count, s.threshold);  // in line up to three
 }
 
 }  // namespace vorlix

@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+// The vector bodies need SSE2 in the baseline: always so on x86-64, and on
+// 32-bit x86 where the build asks for it (the Windows target does).
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2__)
+#define VORLIX_KERNEL_X86 1
+#include "saturate_lanes_sse2.h"
+#else
+#define VORLIX_KERNEL_X86 0
+#endif
+
 namespace vorlix {
 
 // The per-call constants, fixed before the loop from the block's threshold.
@@ -68,33 +77,35 @@ inline float saturateSingle(float x, float threshold) {
 void saturateBlock(const float* signal, float* output, int32_t count,
                    float threshold);
 
-// The shipped kernel: same bits as the reference, for any count and for
-// `output` equal to `signal`. Up to three samples are computed right here,
-// inside the caller's processing routine, with no call and no loop: fewer
-// than the vector bodies' fixed cost pays for. Longer blocks go to
-// saturateBlock, which runs the SSE2 body on short blocks and, from
-// kLongBlock samples up, the best body this machine has, chosen once when the
-// library is loaded. No call takes a lock or asks the processor.
-constexpr int32_t kInlineSpan = 3;  // the most samples saturateSpan computes inline
+// Two or three samples, computed right here, with no call and no loop: in
+// one SSE2 register by the vector body's own steps on x86, by the definition
+// elsewhere. Every input is read before any output is written.
+inline void saturateFew(const float* signal, float* output, int32_t count, float threshold) {
+#if VORLIX_KERNEL_X86
+    saturatePartial<LanesSse2>(signal, output, count, threshold);
+#else
+    const SaturateConstants c = saturateConstants(threshold);
+    float x[3] = {signal[0], signal[1], count == 3 ? signal[2] : 0.0f};
+    for (int32_t k = 0; k < count; ++k) output[k] = saturateSample(x[k], c);
+#endif
+}
 
+// The shipped kernel: same bits as the reference, for any count and for
+// `output` equal to `signal`. Up to three samples are computed in line,
+// inside the caller's processing routine: fewer than the bodies' fixed cost
+// pays for. Longer blocks go to saturateBlock, which runs the SSE2 body on
+// short blocks and, from kLongBlock samples up, the best body this machine
+// has, chosen once when the library is loaded. No call takes a lock or asks
+// the processor.
 inline void saturateSpan(const float* signal, float* output, int32_t count,
                          float threshold) {
     if (count == 1) {
         output[0] = saturateSingle(signal[0], threshold);
-        return;
+    } else if (count == 2 || count == 3) {
+        saturateFew(signal, output, count, threshold);
+    } else {
+        saturateBlock(signal, output, count, threshold);
     }
-    if (count == 2 || count == 3) {
-        // Every input is read before any output is written: in place too.
-        const SaturateConstants c = saturateConstants(threshold);
-        const float x0 = signal[0];
-        const float x1 = signal[1];
-        const float x2 = count == 3 ? signal[2] : 0.0f;
-        output[0] = saturateSample(x0, c);
-        output[1] = saturateSample(x1, c);
-        if (count == 3) output[2] = saturateSample(x2, c);
-        return;
-    }
-    saturateBlock(signal, output, count, threshold);
 }
 
 // The kernel bodies. Sse2 is the body of every x86 build, whose baseline

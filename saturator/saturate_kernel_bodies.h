@@ -6,20 +6,12 @@
 // The vector bodies are compiled with their own instruction-set flags, so
 // their files must not call any inline function shared with other files
 // (such as saturateSample): the linker could keep that copy for everyone.
-// saturator/CMakeLists.txt checks their objects for such symbols.
+// The test kernel.target_symbols checks their objects for such symbols.
 #pragma once
 
 #include <cstdint>
 
 #include "saturate_kernel.h"
-
-// The vector bodies need SSE2 in the baseline: always so on x86-64, and on
-// 32-bit x86 where the build asks for it (the Windows target does).
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2__)
-#define VORLIX_KERNEL_X86 1
-#else
-#define VORLIX_KERNEL_X86 0
-#endif
 
 namespace vorlix {
 

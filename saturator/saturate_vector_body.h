@@ -1,11 +1,13 @@
 // The vector body, written once over a lane type and instantiated by each
-// target's file (saturate_kernel_sse2.cpp, saturate_kernel_avx2.cpp). Floats
+// target's file (saturate_kernel_sse2.cpp, saturate_kernel_avx2.cpp; the
+// SSE2 lane type also serves saturateSpan's few samples in line). Floats
 // travel in quads of 128-bit registers; a lane type says how many quads one
 // step takes and how a quad's parabola is computed in double lanes. Only
-// those target files include this header, each compiling its own private
+// those files (and, through saturate_lanes_sse2.h, saturate_kernel.h)
+// include this header, each compiling its own private
 // copy with its own instruction set (VEX encoding under -mavx2), hence the
-// unnamed namespace; saturator/CMakeLists.txt checks that their objects
-// define nothing else the linker could share.
+// unnamed namespace; the test kernel.target_symbols checks that the body
+// objects define nothing else the linker could share.
 //
 // A lane type L provides:
 //   kQuads                 quads per step (a step is 4 * kQuads samples);
@@ -203,6 +205,17 @@ inline void runSteps(const float* signal, float* output, int32_t count, const Co
         step<L, kInfiniteInverse, kQuads>(signal + i, k).store(output + i);
     }
     lastResult.store(output + last);
+}
+
+// One to three samples, for a caller that computes a few samples in line.
+template <class L>
+inline void saturatePartial(const float* signal, float* output, int32_t count, float threshold) {
+    const Constants<L> k = constantsOf<L>(threshold);
+    if (k.infiniteInverse) {
+        runPartial<L, true>(signal, output, count, k);
+    } else {
+        runPartial<L, false>(signal, output, count, k);
+    }
 }
 
 // Fewer than eight samples: one pass at most, so that few values are live
