@@ -1,5 +1,5 @@
-# The objects of the per-target bodies define, for the linker, exactly their
-# entries: an inline function or template instance the linker could share
+# The objects of the per-target bodies define, for the linker, no code but
+# their entries: an inline function or template instance the linker could share
 # (a weak or COMDAT symbol) would let one target's instructions serve
 # callers built for another.
 #   -DNM=... -DOBJECTS=a.o;b.o -DALLOWED=name;name (demangled, without
@@ -13,7 +13,9 @@ foreach(object ${OBJECTS})
   string(REPLACE "\n" ";" lines "${listing}")
   set(found 0)
   foreach(line ${lines})
-    if(NOT line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    # Code only (T, W, i): data such as the sanitizer builds' weak
+    # DW.ref.__gxx_personality_v0 carries no instructions.
+    if(NOT line MATCHES "^[0-9a-fA-F]+ [TWi] (.+)$")
       continue()
     endif()
     set(symbol "${CMAKE_MATCH_1}")
