@@ -57,13 +57,14 @@ Span spanOf(void* object, int32_t offset) {
     return {module->signalBuffer + offset, module->outputBuffer + offset, module->threshBuffer[offset]};
 }
 
-// Four samples and more: a body. A routine of its own, reached by a jump
-// with the host's own arguments, so that processSaturate makes no call: on
-// the 32-bit build a routine that makes one realigns its frame, which the
-// few samples computed in line would pay for.
+// Four samples and more: four to seven in line (saturateSpan), longer ones
+// by a body. A routine of its own, reached by a jump with the host's own
+// arguments, so that processSaturate, which computes up to three samples,
+// spills no vector and makes no call: on the 32-bit build a routine that
+// does either realigns its frame, which the shortest blocks would pay for.
 __attribute__((noinline)) void processSaturateBlock(void* object, int32_t offset, int32_t count) {
     const Span s = spanOf(object, offset);
-    saturateBlock(s.signal, s.output, count, s.threshold);
+    saturateSpan(s.signal, s.output, count, s.threshold);
 }
 
 }  // namespace

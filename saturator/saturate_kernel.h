@@ -77,31 +77,32 @@ inline float saturateSingle(float x, float threshold) {
 void saturateBlock(const float* signal, float* output, int32_t count,
                    float threshold);
 
-// Two or three samples, computed right here, with no call and no loop: in
-// one SSE2 register by the vector body's own steps on x86, by the definition
-// elsewhere. Every input is read before any output is written.
+// Blocks of two to seven samples, computed right here, with no call: on x86
+// by the vector body's own short steps, in SSE2 registers; elsewhere by the
+// literal loop.
 inline void saturateFew(const float* signal, float* output, int32_t count, float threshold) {
 #if VORLIX_KERNEL_X86
-    saturatePartial<LanesSse2>(signal, output, count, threshold);
+    saturateShort<LanesSse2>(signal, output, count, threshold);
 #else
-    const SaturateConstants c = saturateConstants(threshold);
-    float x[3] = {signal[0], signal[1], count == 3 ? signal[2] : 0.0f};
-    for (int32_t k = 0; k < count; ++k) output[k] = saturateSample(x[k], c);
+    saturateSpanReference(signal, output, count, threshold);
 #endif
 }
 
+constexpr int32_t kInlineBlock = 8;  // saturateSpan computes shorter blocks in line
+
 // The shipped kernel: same bits as the reference, for any count and for
-// `output` equal to `signal`. Up to three samples are computed in line,
-// inside the caller's processing routine: fewer than the bodies' fixed cost
-// pays for. Longer blocks go to saturateBlock, which runs the SSE2 body on
-// short blocks and, from kLongBlock samples up, the best body this machine
-// has, chosen once when the library is loaded. No call takes a lock or asks
-// the processor.
+// `output` equal to `signal`. Blocks shorter than kInlineBlock are computed
+// in line, inside the caller's processing routine: one sample by the
+// definition, with the clip test before the division, two to seven by
+// saturateFew. Longer blocks go to saturateBlock, which runs the SSE2 body
+// below kLongBlock samples and from there on the best body this machine has,
+// chosen once when the library is loaded. No call takes a lock or asks the
+// processor.
 inline void saturateSpan(const float* signal, float* output, int32_t count,
                          float threshold) {
     if (count == 1) {
         output[0] = saturateSingle(signal[0], threshold);
-    } else if (count == 2 || count == 3) {
+    } else if (count > 1 && count < kInlineBlock) {
         saturateFew(signal, output, count, threshold);
     } else {
         saturateBlock(signal, output, count, threshold);

@@ -1,6 +1,6 @@
 // The vector body, written once over a lane type and instantiated by each
 // target's file (saturate_kernel_sse2.cpp, saturate_kernel_avx2.cpp; the
-// SSE2 lane type also serves saturateSpan's few samples in line). Floats
+// SSE2 lane type also serves the short blocks saturateSpan computes in line). Floats
 // travel in quads of 128-bit registers; a lane type says how many quads one
 // step takes and how a quad's parabola is computed in double lanes. Only
 // those files (and, through saturate_lanes_sse2.h, saturate_kernel.h)
@@ -207,17 +207,6 @@ inline void runSteps(const float* signal, float* output, int32_t count, const Co
     lastResult.store(output + last);
 }
 
-// One to three samples, for a caller that computes a few samples in line.
-template <class L>
-inline void saturatePartial(const float* signal, float* output, int32_t count, float threshold) {
-    const Constants<L> k = constantsOf<L>(threshold);
-    if (k.infiniteInverse) {
-        runPartial<L, true>(signal, output, count, k);
-    } else {
-        runPartial<L, false>(signal, output, count, k);
-    }
-}
-
 // Fewer than eight samples: one pass at most, so that few values are live
 // at once and the 32-bit build keeps them all in registers.
 template <class L, bool kInfiniteInverse>
@@ -245,19 +234,26 @@ __attribute__((noinline)) void saturateLong(const float* signal, float* output, 
     }
 }
 
+// Fewer than kShortBlock samples: also for a caller that computes them in
+// line.
+template <class L>
+inline void saturateShort(const float* signal, float* output, int32_t count, float threshold) {
+    const Constants<L> k = constantsOf<L>(threshold);
+    if (k.infiniteInverse) {
+        runShort<L, true>(signal, output, count, k);
+    } else {
+        runShort<L, false>(signal, output, count, k);
+    }
+}
+
 // The body: any count of at least 1.
 template <class L>
 inline void saturateVector(const float* signal, float* output, int32_t count, float threshold) {
     static_assert(4 * L::kQuads <= kShortBlock, "a long block holds at least one step");
     if (count >= kShortBlock) {
         saturateLong<L>(signal, output, count, threshold);
-        return;
-    }
-    const Constants<L> k = constantsOf<L>(threshold);
-    if (k.infiniteInverse) {
-        runShort<L, true>(signal, output, count, k);
     } else {
-        runShort<L, false>(signal, output, count, k);
+        saturateShort<L>(signal, output, count, threshold);
     }
 }
 
