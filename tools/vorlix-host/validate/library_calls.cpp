@@ -72,9 +72,20 @@ void LibraryCalls::addFpChange(const std::string& text) {
     fpChanges_.push_back(text);
 }
 
+#if defined(_WIN32) && defined(__i386__)
+// The validator's own code keeps no promise of 16-byte alignment, so its
+// ordinary calls are made at residue 0 on purpose: the aligned calls that
+// abi.stack compares the other residues with, and no check but that one
+// sees a library that trusts more than 4 bytes.
+vorlix_host::EntryCaller& LibraryCalls::inner() {
+    static vorlix_host::ResidueCaller aligned(0);
+    return placed_ != nullptr ? *placed_ : aligned;
+}
+#else
 vorlix_host::EntryCaller& LibraryCalls::inner() {
     return placed_ != nullptr ? *placed_ : vorlix_host::EntryCaller::plain();
 }
+#endif
 
 int32_t LibraryCalls::getModuleProperties(vorlix_host::WireGetModuleProperties entry, int32_t index, void* info) {
     FpFence fence(*this, "getModuleProperties");
