@@ -18,6 +18,7 @@ int runInfo(int argc, char** argv) {
     loadLibrary(options, library);
     const ModuleFacts facts = readModuleFacts(library);
 
+    std::printf("tool       vorlix-host %s\n", VORLIX_VERSION);
     std::printf("library    %s\n", library.path().c_str());
     std::printf("name       %s\n", facts.name.c_str());
     std::printf("id         %s\n", facts.id.c_str());
