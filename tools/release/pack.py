@@ -44,10 +44,10 @@ def mode_of(path, is_folder):
     return 0o644
 
 
-def write_zip(output, folder, mtime):
+def write_zip(output, listing, mtime):
     when = max(ZIP_EARLIEST, time.gmtime(mtime)[:6])
     with zipfile.ZipFile(output, "w") as archive:
-        for relative, path, is_folder in entries(folder):
+        for relative, path, is_folder in listing:
             info = zipfile.ZipInfo(relative + ("/" if is_folder else ""), date_time=when)
             info.create_system = 3  # Unix, so that the mode below counts
             kind = stat.S_IFDIR if is_folder else stat.S_IFREG
@@ -61,11 +61,11 @@ def write_zip(output, folder, mtime):
                     archive.writestr(info, source.read(), compresslevel=9)
 
 
-def write_tar_gz(output, folder, mtime):
+def write_tar_gz(output, listing, mtime):
     with open(output, "wb") as raw, \
             gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0, compresslevel=9) as packed, \
             tarfile.open(fileobj=packed, mode="w", format=tarfile.PAX_FORMAT) as archive:
-        for relative, path, is_folder in entries(folder):
+        for relative, path, is_folder in listing:
             info = tarfile.TarInfo(relative)
             info.mtime = mtime
             info.mode = mode_of(path, is_folder)
@@ -92,9 +92,17 @@ def main():
         raise SystemExit(f"pack.py: {args.folder} is not a folder")
     if args.mtime < 0:
         raise SystemExit("pack.py: --mtime must not be negative")
+    listing = entries(args.folder)
+    # Written beside the output and renamed when complete, so that a failure
+    # leaves no archive, whole or partial.
     temporary = args.output + ".part"
-    (write_zip if args.format == "zip" else write_tar_gz)(temporary, args.folder, args.mtime)
-    os.replace(temporary, args.output)
+    try:
+        (write_zip if args.format == "zip" else write_tar_gz)(temporary, listing, args.mtime)
+        os.replace(temporary, args.output)
+    except BaseException:
+        if os.path.exists(temporary):
+            os.remove(temporary)
+        raise
     return 0
 
 
