@@ -17,8 +17,17 @@ void eventEntry(void* object, HostEvent* event) {
 }
 
 // The single answer to OP_ROUTINE_FIELD, shared by all instances: each call
-// overwrites what an earlier caller received.
+// overwrites what an earlier caller received. Instances on different threads
+// may ask at once, so every word is written with a relaxed atomic store: the
+// record keeps its plain layout and its one address, and a reader sees each
+// word whole, as some caller wrote it.
 RoutineFieldInfo routineFieldInfo;
+
+template <typename Word>
+void storeShared(Word& word, Word value) {
+    static_assert(__atomic_always_lock_free(sizeof(Word), 0), "a word of the answer is stored lock-free");
+    __atomic_store_n(&word, value, __ATOMIC_RELAXED);
+}
 
 }  // namespace
 
@@ -95,10 +104,10 @@ intptr_t SEModule_base::dispatch(int32_t opcode, int32_t index, int32_t value, v
             onOpcode12(value, index, pointer);
             return 0;
         case OP_ROUTINE_FIELD:
-            routineFieldInfo.kind = 1;
-            routineFieldInfo.width = static_cast<int32_t>(sizeof processRoutine_);
-            routineFieldInfo.address = reinterpret_cast<intptr_t>(&processRoutine_);
-            routineFieldInfo.reserved = 0;
+            storeShared(routineFieldInfo.kind, int32_t{1});
+            storeShared(routineFieldInfo.width, static_cast<int32_t>(sizeof processRoutine_));
+            storeShared(routineFieldInfo.address, reinterpret_cast<intptr_t>(&processRoutine_));
+            storeShared(routineFieldInfo.reserved, int32_t{0});
             return reinterpret_cast<intptr_t>(&routineFieldInfo);
         default:
             return 0;

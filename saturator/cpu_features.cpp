@@ -1,14 +1,25 @@
 #include "cpu_features.h"
 
+#include <atomic>
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
 namespace vorlix {
 
-#if defined(__i386__) || defined(__x86_64__)
-
 namespace {
+
+// The answers, one bit each, behind a bit that says they were asked. The
+// cache is constant-initialised (zero before any code of the library runs),
+// so it needs no guard; threads that race to fill it store the same value.
+constexpr unsigned kAsked = 1u << 0;
+constexpr unsigned kSse2 = 1u << 1;
+constexpr unsigned kAvx2 = 1u << 2;
+
+std::atomic<unsigned> cachedFeatures{0};
+
+#if defined(__i386__) || defined(__x86_64__)
 
 constexpr unsigned kXmmAndYmmState = 0x6;  // XCR0 bits 1 (SSE) and 2 (AVX)
 
@@ -40,24 +51,32 @@ bool detectAvx2() {
     return (b & bit_AVX2) != 0;
 }
 
-}  // namespace
-
-// CPUID is slow (under a hypervisor it traps), so each answer is asked once.
-bool cpuHasSse2() {
-    static const bool has = detectSse2();
-    return has;
-}
-
-bool cpuHasAvx2() {
-    static const bool has = detectAvx2();
-    return has;
+unsigned detectFeatures() {
+    return kAsked | (detectSse2() ? kSse2 : 0u) | (detectAvx2() ? kAvx2 : 0u);
 }
 
 #else
 
-bool cpuHasSse2() { return false; }
-bool cpuHasAvx2() { return false; }
+unsigned detectFeatures() { return kAsked; }
 
 #endif
+
+// CPUID is slow (under a hypervisor it traps), so the processor is asked once.
+unsigned features() {
+    unsigned known = cachedFeatures.load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = detectFeatures();
+        cachedFeatures.store(known, std::memory_order_relaxed);
+    }
+    return known;
+}
+
+// Asked while the library is loaded, so that no call of the host does it.
+[[maybe_unused]] const unsigned askedAtLoad = features();
+
+}  // namespace
+
+bool cpuHasSse2() { return (features() & kSse2) != 0; }
+bool cpuHasAvx2() { return (features() & kAvx2) != 0; }
 
 }  // namespace vorlix

@@ -57,8 +57,9 @@ void saturateSpanReference(const float* signal, float* output, int32_t count,
                            float threshold);
 
 // The shipped kernel: same bits as the reference, for any count and for
-// `output` equal to `signal`. The body (below) is chosen once, at the first
-// call, from what the processor and the operating system support.
+// `output` equal to `signal`. The body (below) is chosen once, when the
+// library is loaded, from what the processor and the operating system
+// support; no call takes a lock or asks the processor.
 void saturateSpan(const float* signal, float* output, int32_t count,
                   float threshold);
 

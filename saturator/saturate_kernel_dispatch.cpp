@@ -1,8 +1,9 @@
 // Chooses the kernel body once and runs it. The shipped path is a test of
 // the count, one relaxed load of a function pointer and one indirect call
-// (a single sample runs the scalar definition inline instead). The first
-// call goes through the chooser, which stores the body for every later
-// call; threads racing there all store the same value.
+// (a single sample runs the scalar definition inline instead). The body is
+// chosen while the library is loaded; should a call come first, it goes
+// through the chooser, which stores the body for every later call. Threads
+// racing there all store the same value, and no lock is taken either way.
 #include <atomic>
 
 #include "cpu_features.h"
@@ -41,6 +42,9 @@ void chooseAndRun(const float* signal, float* output, int32_t count, float thres
     shippedBody.store(body, std::memory_order_relaxed);
     body(signal, output, count, threshold);
 }
+
+[[maybe_unused]] const bool chosenAtLoad =
+    (shippedBody.store(bodyOf(bestBody()), std::memory_order_relaxed), true);
 
 }  // namespace
 
