@@ -5,6 +5,9 @@
 # split off. Only the libraries are built (the release presets build no tests
 # or tools), so this stays cheap.
 #   reproducible.sh SOURCE WORK [JOBS]
+# The first copy's libraries stay behind as they ship, stripped, in
+# WORK/first/shipped/ (same relative paths as in the copy), for the tests of
+# what ships.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 SOURCE WORK [JOBS]" >&2; exit 2; }
 source_dir=$(cd "$1" && pwd)
@@ -36,13 +39,14 @@ for copy in "${copies[@]}"; do
   for preset in release-win32 release-native; do
     (cd "$copy" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" >/dev/null)
   done
-  # Split as ./dev release does, beside the build's own files.
+  # Split as ./dev release does.
   for binary in $(binaries "$copy"); do
     preset=${binary#build/}
     preset=${preset%%/*}
     objcopy=$(sed -n 's/^CMAKE_OBJCOPY:[A-Z]*=//p' "$copy/build/$preset/CMakeCache.txt")
-    cp "$copy/$binary" "$copy/$binary.stripped"
-    "$source_dir/tools/release/split-debug.sh" "$objcopy" "$copy/$binary.stripped" "$copy/$binary.debug"
+    mkdir -p "$(dirname "$copy/shipped/$binary")"
+    cp "$copy/$binary" "$copy/shipped/$binary"
+    "$source_dir/tools/release/split-debug.sh" "$objcopy" "$copy/shipped/$binary" "$copy/debug/$binary.debug"
   done
   sleep 1  # the second build is at least a second later
 done
@@ -58,7 +62,7 @@ fi
 
 failed=0
 for binary in $first; do
-  for file in "$binary" "$binary.stripped" "$binary.debug"; do
+  for file in "$binary" "shipped/$binary" "debug/$binary.debug"; do
     if cmp -s "${copies[0]}/$file" "${copies[1]}/$file"; then
       echo "same  $file ($(stat -c %s "${copies[0]}/$file") bytes)"
     else
@@ -67,5 +71,4 @@ for binary in $first; do
     fi
   done
 done
-[ $failed -eq 0 ] && rm -rf "$work"
 exit $failed
