@@ -19,12 +19,19 @@ copies=("$work/first" "$work/a/much/longer/path/to/the/second")
 unset SOURCE_DATE_EPOCH
 
 rm -rf "$work"
+# The files git knows of, as they stand in the checkout (so uncommitted work
+# is tested too); outside a git checkout (an unpacked source archive),
+# everything but the build and release folders.
+source_files() {
+  if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$source_dir" ls-files -z --cached --others --exclude-standard
+  else
+    (cd "$source_dir" && find . \( -path ./build -o -path ./dist \) -prune -o -type f -print0)
+  fi
+}
 for copy in "${copies[@]}"; do
   mkdir -p "$copy"
-  # The files git knows of, as they stand in the checkout (so uncommitted
-  # work is tested too); no build folders.
-  git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-    (cd "$source_dir" && tar --null --no-recursion --ignore-failed-read -T - -cf - 2>/dev/null) |
+  source_files | (cd "$source_dir" && tar --null --no-recursion --ignore-failed-read -T - -cf - 2>/dev/null) |
     tar -xf - -C "$copy"
 done
 
