@@ -33,11 +33,14 @@ std::vector<std::string> ToolRun::outLines() const { return linesOf(out); }
 std::vector<std::string> ToolRun::errLines() const { return linesOf(err); }
 
 ToolRun runTool(const std::string& arguments) {
+    return runCommand(std::string("'") + VORLIX_HOST_TOOL + "' " + arguments);
+}
+
+ToolRun runCommand(const std::string& command) {
     const std::string base = scratchDirectory("run");
-    const std::string command = std::string("'") + VORLIX_HOST_TOOL + "' " + arguments + " >'" + base + "/out' 2>'" +
-                                base + "/err' </dev/null";
+    const std::string redirected = command + " >'" + base + "/out' 2>'" + base + "/err' </dev/null";
     ToolRun run;
-    const int raw = std::system(command.c_str());
+    const int raw = std::system(redirected.c_str());
     if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
     run.out = slurp(base + "/out");
     run.err = slurp(base + "/err");
@@ -79,7 +82,5 @@ std::vector<std::string> filesIn(const std::string& directory) {
     }
     return names;
 }
-
-std::string brokenLibrary(const std::string& name) { return std::string(VORLIX_BROKEN_DIR) + "/broken_" + name + ".so"; }
 
 }  // namespace tool_test

@@ -16,11 +16,14 @@ struct ToolRun {
 
 // `arguments` are appended to the tool's path as they are (shell words).
 ToolRun runTool(const std::string& arguments);
+// Any command line, run by the shell.
+ToolRun runCommand(const std::string& command);
 
 // A fresh empty directory for one test's files.
 std::string scratchDirectory(const std::string& name);
 std::vector<std::string> filesIn(const std::string& directory);
 
+// One of the deliberately broken libraries (broken_library.cpp).
 std::string brokenLibrary(const std::string& name);
 
 }  // namespace tool_test

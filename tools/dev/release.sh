@@ -116,7 +116,8 @@ release_check_stripped() {
 # What ships, taken back out of the archives: the sums hold, the zip holds
 # exactly its three files, its DLL is stripped, passes validate under Wine,
 # and exports and imports what the tested build/win32/vorlix.dll does; the
-# bundle's shared objects are stripped and lilv finds its plug-ins.
+# bundle's shared objects are stripped, lilv finds its plug-ins and the
+# object describes each of them.
 release_check() {
   local work="$1" name="$2" arch="$3" version="$4"
   local out="$work/dist" check="$work/check"
@@ -157,10 +158,25 @@ release_check() {
   ) || { cat "$check/validate.txt" >&2; release_fail "the zip's DLL fails validate"; return 1; }
   echo "  validate (zip's DLL, under Wine): $(tail -n 1 "$check/validate.txt")"
 
-  if command -v lv2ls >/dev/null; then
-    local plugins
-    plugins=$(LV2_PATH="$check/lv2" lv2ls)
-    [ -n "$plugins" ] || release_fail "lilv finds no plug-in in the tarball's bundle" || return 1
-    echo "  lv2ls (tarball's bundle): $(echo "$plugins" | tr '\n' ' ')"
-  fi
+  # lilv sees the plug-ins that the built bundle holds, and the stripped
+  # object still loads and describes each of them.
+  local plugins built count
+  plugins=$(LV2_PATH="$check/lv2" lv2ls)
+  built=$(LV2_PATH="$ROOT/build/release-native/lv2" lv2ls)
+  [ -n "$plugins" ] && [ "$plugins" = "$built" ] ||
+    release_fail "lilv finds [$plugins] in the tarball's bundle, not [$built]" || return 1
+  count=$(python3 - "$check/lv2/vorlix.lv2/vorlix.so" <<'PY'
+import ctypes, sys
+lookup = ctypes.CDLL(sys.argv[1]).lv2_descriptor
+lookup.restype, lookup.argtypes = ctypes.c_void_p, [ctypes.c_uint32]
+count = 0
+while count < 64 and lookup(count):  # a bound, should the list never end
+    count += 1
+print(count)
+PY
+  )
+  [ "$count" -eq "$(wc -l <<<"$plugins")" ] ||
+    release_fail "the tarball's vorlix.so describes $count plug-ins, lilv lists $(wc -l <<<"$plugins")" || return 1
+  echo "  lv2ls (tarball's bundle): $(tr '\n' ' ' <<<"$plugins")"
+  echo "  lv2_descriptor (tarball's vorlix.so): $count plug-ins"
 }

@@ -1,0 +1,83 @@
+#include "module_channel.h"
+
+#include <cstring>
+
+#include "entry_points.h"
+
+namespace vorlix_lv2 {
+
+namespace {
+
+// The module asks its host for the pin count while opening and reports that
+// it installed its kernel. It is only ever opened here, never sent an event,
+// so nothing reaches this from the processing path.
+intptr_t answerModule(vorlix::InstanceRecord* record, int32_t opcode, int32_t, int32_t, void*, float) {
+    if (opcode == vorlix::HOST_PIN_COUNT) return 3;
+    if (opcode == vorlix::HOST_PROCESS_CHANGED) *reinterpret_cast<bool*>(record->hostValue) = true;
+    return 0;
+}
+
+// Pin positions as the module describes them: Signal, Thresh, Output.
+constexpr int32_t kSignalPin = 0;
+constexpr int32_t kThreshPin = 1;
+constexpr int32_t kOutputPin = 2;
+
+}  // namespace
+
+bool ModuleChannel::open(double sampleRate) {
+    close();
+    kernelInstalled_ = false;
+    vorlix::InstanceRecord* record =
+        makeModule(0, vorlix::MODULE_KIND, answerModule, reinterpret_cast<intptr_t>(&kernelInstalled_));
+    if (record == nullptr) return false;
+    void* variables[3] = {};
+    for (int32_t pin = 0; pin < 3; ++pin) {
+        vorlix::PinInfo info;
+        std::memset(&info, 0, sizeof info);
+        const bool described = record->dispatch(record, vorlix::OP_PIN_INFO, pin, 0, &info, 0.0f) != 0;
+        const bool audio = info.dataType == vorlix::PIN_TYPE_AUDIO && info.variable != nullptr;
+        const int32_t direction = pin == kOutputPin ? vorlix::PIN_OUT : vorlix::PIN_IN;
+        if (!described || !audio || info.direction != direction) break;
+        variables[pin] = info.variable;
+    }
+    record_ = record;
+    if (variables[kOutputPin] == nullptr) {
+        close();
+        return false;
+    }
+    record->dispatch(record, vorlix::OP_SAMPLE_RATE, 0, 0, nullptr, static_cast<float>(sampleRate));
+    // The kernel is installed only if the pin table could be allocated.
+    record->dispatch(record, vorlix::OP_OPEN, 0, 0, nullptr, 0.0f);
+    if (!kernelInstalled_) {
+        close();
+        return false;
+    }
+    signalVariable_ = static_cast<float**>(variables[kSignalPin]);
+    threshVariable_ = static_cast<float**>(variables[kThreshPin]);
+    outputVariable_ = static_cast<float**>(variables[kOutputPin]);
+    return true;
+}
+
+void ModuleChannel::close() {
+    if (record_ == nullptr) return;
+    record_->dispatch(record_, vorlix::OP_CLOSE, 0, 0, nullptr, 0.0f);
+    record_ = nullptr;
+}
+
+void ModuleChannel::process(const float* signal, const float* thresh, float* output, uint32_t count) {
+    *signalVariable_ = const_cast<float*>(signal);
+    *threshVariable_ = const_cast<float*>(thresh);
+    *outputVariable_ = output;
+    // The module counts in signed 32 bits; a longer run goes in pieces, each
+    // reading the same threshold sample.
+    constexpr uint32_t kLargestCall = 1u << 30;
+    while (count > 0) {
+        const uint32_t part = count < kLargestCall ? count : kLargestCall;
+        record_->process(record_->object, 0, static_cast<int32_t>(part));
+        *signalVariable_ += part;
+        *outputVariable_ += part;
+        count -= part;
+    }
+}
+
+}  // namespace vorlix_lv2

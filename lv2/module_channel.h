@@ -1,0 +1,42 @@
+// One instance of the module, driven through its own boundary exactly as a
+// host drives the DLL: makeModule, OP_PIN_INFO for the pin variables,
+// OP_SAMPLE_RATE, OP_OPEN, then record.process for every block. The LV2
+// plug-in runs one of these per audio channel, so its samples are the
+// module's own, whatever the module's kernel looks like inside.
+#pragma once
+
+#include <cstdint>
+
+#include "host_interface.h"
+
+namespace vorlix_lv2 {
+
+class ModuleChannel {
+public:
+    ModuleChannel() = default;
+    ~ModuleChannel() { close(); }
+    ModuleChannel(const ModuleChannel&) = delete;
+    ModuleChannel& operator=(const ModuleChannel&) = delete;
+
+    // Creates and opens the instance; false (and nothing held) if the module
+    // refuses or an allocation fails. Not real-time: it allocates.
+    bool open(double sampleRate);
+    void close();
+
+    // One block: Output[0..count) from Signal[0..count) at the threshold
+    // *thresh, read once. `output` may equal `signal`. Real-time safe: the
+    // module's installed routine, nothing else.
+    void process(const float* signal, const float* thresh, float* output, uint32_t count);
+
+private:
+    vorlix::InstanceRecord* record_ = nullptr;
+    // The module's pin variables, learned from OP_PIN_INFO: the host writes
+    // its buffer addresses into them before each block.
+    // The module only reads Signal and Thresh through its float* fields.
+    float** signalVariable_ = nullptr;
+    float** threshVariable_ = nullptr;
+    float** outputVariable_ = nullptr;
+    bool kernelInstalled_ = false;  // set by the module's HOST_PROCESS_CHANGED
+};
+
+}  // namespace vorlix_lv2

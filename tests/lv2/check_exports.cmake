@@ -1,0 +1,26 @@
+# Fails unless the LV2 shared object exports exactly lv2_descriptor, needs
+# only the C and C++ runtimes, and carries no run path.
+#   cmake -DNM=... -DREADELF=... -DOBJECT=... -P check_exports.cmake
+cmake_minimum_required(VERSION 3.20)
+
+execute_process(COMMAND ${NM} -D --defined-only ${OBJECT} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${OBJECT}")
+endif()
+string(REGEX MATCHALL "[^ \n]+\n" names "${symbols}")
+string(REPLACE "\n" "" names "${names}")
+if(NOT names STREQUAL "lv2_descriptor")
+  message(FATAL_ERROR "exports [${names}], expected exactly [lv2_descriptor]")
+endif()
+
+execute_process(COMMAND ${READELF} -d ${OBJECT} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+foreach(entry IN LISTS needed)
+  if(NOT entry MATCHES "\\[(libstdc\\+\\+|libm|libgcc_s|libc)\\.so\\.[0-9]+\\]")
+    message(FATAL_ERROR "needs ${entry}, beyond the C and C++ runtimes")
+  endif()
+endforeach()
+if(dynamic MATCHES "(RPATH|RUNPATH)")
+  message(FATAL_ERROR "carries a run path:\n${dynamic}")
+endif()
+message(STATUS "${OBJECT}: exports [${names}], ${needed}")

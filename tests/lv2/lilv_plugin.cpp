@@ -1,0 +1,50 @@
+#include "lilv_plugin.h"
+
+namespace lv2_test {
+
+namespace {
+
+LilvWorld* bundleWorld() {
+    static LilvWorld* world = [] {
+        LilvWorld* w = lilv_world_new();
+        LilvNode* bundle = lilv_new_file_uri(w, nullptr, VORLIX_LV2_BUNDLE "/");
+        lilv_world_load_bundle(w, bundle);
+        lilv_node_free(bundle);
+        return w;
+    }();
+    return world;
+}
+
+}  // namespace
+
+const LilvPlugin* bundlePlugin(const char* uri) {
+    LilvWorld* world = bundleWorld();
+    LilvNode* node = lilv_new_uri(world, uri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
+    lilv_node_free(node);
+    return plugin;
+}
+
+std::vector<std::string> bundlePluginUris() {
+    std::vector<std::string> uris;
+    const LilvPlugins* plugins = lilv_world_get_all_plugins(bundleWorld());
+    LILV_FOREACH (plugins, i, plugins) {
+        uris.emplace_back(lilv_node_as_uri(lilv_plugin_get_uri(lilv_plugins_get(plugins, i))));
+    }
+    return uris;
+}
+
+PluginInstance::PluginInstance(const char* uri, double sampleRate) {
+    const LilvPlugin* plugin = bundlePlugin(uri);
+    if (plugin != nullptr) instance_ = lilv_plugin_instantiate(plugin, sampleRate, nullptr);
+}
+
+PluginInstance::~PluginInstance() {
+    if (instance_ != nullptr) lilv_instance_free(instance_);
+}
+
+const void* PluginInstance::runEntry() const {
+    return reinterpret_cast<const void*>(lilv_instance_get_descriptor(instance_)->run);
+}
+
+}  // namespace lv2_test

@@ -1,0 +1,42 @@
+// The bundle as a host sees it through lilv: loaded on its own into one
+// lilv world per test program, its plug-ins found by URI and instantiated.
+#pragma once
+
+#include <lilv/lilv.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lv2_test {
+
+constexpr const char* kMonoUri = "https://vorlix.example/lv2/vorlix";
+constexpr const char* kStereoUri = "https://vorlix.example/lv2/vorlix-stereo";
+constexpr const char* kCvUri = "https://vorlix.example/lv2/vorlix-cv";
+
+// Null when the bundle does not list `uri`.
+const LilvPlugin* bundlePlugin(const char* uri);
+std::vector<std::string> bundlePluginUris();
+
+// One instance, freed with the object. ok() is false when the plug-in
+// refused to instantiate.
+class PluginInstance {
+public:
+    PluginInstance(const char* uri, double sampleRate);
+    ~PluginInstance();
+    PluginInstance(const PluginInstance&) = delete;
+    PluginInstance& operator=(const PluginInstance&) = delete;
+
+    bool ok() const { return instance_ != nullptr; }
+    void connect(uint32_t port, void* data) { lilv_instance_connect_port(instance_, port, data); }
+    void activate() { lilv_instance_activate(instance_); }
+    void deactivate() { lilv_instance_deactivate(instance_); }
+    void run(uint32_t frames) { lilv_instance_run(instance_, frames); }
+    // The address of the plug-in's run callback, to find its loaded image.
+    const void* runEntry() const;
+
+private:
+    LilvInstance* instance_ = nullptr;
+};
+
+}  // namespace lv2_test

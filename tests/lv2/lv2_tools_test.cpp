@@ -1,0 +1,171 @@
+// The bundle through Debian's LV2 tools, as a user runs them with LV2_PATH
+// naming the build's lv2/ folder: lv2ls and lv2info find the plug-ins and
+// their ports, and lv2apply renders a file exactly as vorlix-host render
+// does through the module library, also under memcheck.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "audio_fixture.h"
+#include "literal_saturate.h"
+#include "tool_runner.h"
+
+namespace tool_test {
+namespace {
+
+const std::string kPrefix = "https://vorlix.example/lv2/";
+
+// Our bundle's folder alone; `withSystem` adds Debian's, where the LV2
+// LV2 definitions (and so the plug-in classes) are.
+ToolRun runLv2Tool(const std::string& command, bool withSystem = false) {
+    return runCommand(std::string("LV2_PATH='") + VORLIX_LV2_PATH + (withSystem ? ":/usr/lib/lv2" : "") + "' " + command);
+}
+
+TEST(Lv2Tools, Lv2lsFindsThePlugins) {
+    const ToolRun run = runLv2Tool("lv2ls");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.outLines(), (std::vector<std::string>{kPrefix + "vorlix", kPrefix + "vorlix-cv", kPrefix + "vorlix-stereo"}));
+}
+
+struct Listed {
+    const char* plugin;
+    const char* name;
+    std::vector<std::string> ports;  // "symbol type direction", in index order
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& listed) { return out << listed.plugin; }
+
+class Lv2info : public ::testing::TestWithParam<Listed> {};
+
+// lv2info prints a port's two types in either order.
+std::string portLine(const std::string& block) {
+    const auto has = [&](const char* what) { return block.find(std::string("lv2core#") + what) != std::string::npos; };
+    std::smatch symbol;
+    std::regex_search(block, symbol, std::regex("Symbol: +(\\S+)"));
+    std::string line = symbol.size() > 1 ? symbol[1].str() : "?";
+    line += has("AudioPort") ? " audio" : has("ControlPort") ? " control" : has("CVPort") ? " cv" : " ?";
+    line += has("InputPort") ? " in" : has("OutputPort") ? " out" : " ?";
+    return line;
+}
+
+TEST_P(Lv2info, NameFeaturesAndPorts) {
+    const Listed listed = GetParam();
+    const ToolRun run = runLv2Tool("lv2info " + kPrefix + listed.plugin, true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("Name:              ") + listed.name + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Class:             Waveshaper Plugin\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Author Email:      mailto:vorlix@example.org\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Optional Features: http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Required Features"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("inPlaceBroken"), std::string::npos) << run.out;
+
+    std::vector<std::string> ports;
+    std::vector<std::string> blocks;
+    const std::regex start("\n\tPort [0-9]+:\n");
+    for (std::sregex_token_iterator it(run.out.begin(), run.out.end(), start, -1), end; it != end; ++it) blocks.push_back(*it);
+    ASSERT_FALSE(blocks.empty());
+    for (size_t b = 1; b < blocks.size(); ++b) ports.push_back(portLine(blocks[b]));
+    EXPECT_EQ(ports, listed.ports);
+    // lilv shows a range for control ports only.
+    const std::string& threshold = blocks.back();
+    if (listed.ports.back() != "thresh control in") return;
+    EXPECT_NE(threshold.find("Minimum:     0.010000"), std::string::npos) << threshold;
+    EXPECT_NE(threshold.find("Maximum:     10.000000"), std::string::npos) << threshold;
+    EXPECT_NE(threshold.find("Default:     0.500000"), std::string::npos) << threshold;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundle, Lv2info,
+    ::testing::Values(
+        Listed{"vorlix", "qz:Vorlix", {"in audio in", "out audio out", "thresh control in"}},
+        Listed{"vorlix-stereo", "qz:Vorlix Stereo",
+               {"in_l audio in", "in_r audio in", "out_l audio out", "out_r audio out", "thresh control in"}},
+        Listed{"vorlix-cv", "qz:Vorlix CV", {"in audio in", "out audio out", "thresh cv in"}}),
+    [](const auto& test) { return std::regex_replace(test.param.plugin, std::regex("-"), "_"); });
+
+// A 32-bit float WAV of noise, with zeros and infinities among it.
+AudioData noiseFile(int channels, size_t frames, uint32_t seed) {
+    AudioData audio;
+    audio.channels = channels;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> values(-2.5f, 2.5f);
+    audio.samples.resize(frames * static_cast<size_t>(channels));
+    for (size_t k = 0; k < audio.samples.size(); ++k) {
+        const float oddities[] = {0.0f, -0.0f, 1e30f, -1e30f};
+        audio.samples[k] = k % 97 == 3 ? oddities[(k / 97) % 4] : values(random);
+    }
+    return audio;
+}
+
+struct Rendering {
+    const char* plugin;
+    int channels;
+    const char* control;  // lv2apply's -c thresh value; "" for the port's default
+    const char* thresh;   // vorlix-host render's --thresh for the same samples
+};
+
+std::ostream& operator<<(std::ostream& out, const Rendering& r) {
+    return out << r.plugin << " at " << (*r.control != '\0' ? r.control : "default");
+}
+
+class Lv2apply : public ::testing::TestWithParam<Rendering> {};
+
+std::string lv2applyCommand(const Rendering& r, const std::string& in, const std::string& out) {
+    std::string command = "lv2apply -i '" + in + "' -o '" + out + "'";
+    if (*r.control != '\0') command += std::string(" -c thresh ") + r.control;
+    return command + " " + kPrefix + r.plugin;
+}
+
+TEST_P(Lv2apply, RendersTheSameSamplesAsTheModuleLibrary) {
+    const Rendering r = GetParam();
+    const std::string dir = scratchDirectory("lv2apply");
+    const AudioData in = noiseFile(r.channels, 20000, 5);
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+
+    const ToolRun applied = runLv2Tool(lv2applyCommand(r, dir + "/in.wav", dir + "/lv2.wav"));
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    const ToolRun rendered = runTool("render '" + dir + "/in.wav' '" + dir + "/host.wav' --thresh " + r.thresh + " --lib " +
+                                     VORLIX_LIBRARY_PATH);
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+
+    AudioData viaLv2, viaHost;
+    ASSERT_TRUE(readAudioFile(dir + "/lv2.wav", viaLv2));
+    ASSERT_TRUE(readAudioFile(dir + "/host.wav", viaHost));
+    EXPECT_EQ(viaLv2.channels, r.channels);
+    EXPECT_EQ(viaLv2.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(viaLv2.samples.size(), in.samples.size());
+    ASSERT_EQ(viaHost.samples.size(), in.samples.size());
+    for (size_t k = 0; k < in.samples.size(); ++k)
+        ASSERT_TRUE(hardening::sameSample(viaLv2.samples[k], viaHost.samples[k]))
+            << "sample " << k << ": lv2apply " << viaLv2.samples[k] << ", render " << viaHost.samples[k];
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundle, Lv2apply,
+                         ::testing::Values(Rendering{"vorlix", 1, "", "0.5"}, Rendering{"vorlix", 1, "0.25", "0.25"},
+                                           Rendering{"vorlix", 1, "5", "5"}, Rendering{"vorlix", 1, "0.01", "0.01"},
+                                           Rendering{"vorlix", 1, "100", "10"},
+                                           Rendering{"vorlix-stereo", 2, "", "0.5"},
+                                           Rendering{"vorlix-stereo", 2, "0.1", "0.1"},
+                                           Rendering{"vorlix-stereo", 2, "10", "10"}));
+
+// Memcheck over the whole of lv2apply loading, running and unloading the
+// plug-in: no invalid access, no decision on uninitialised memory, and no
+// block lost that the plug-in allocated.
+TEST(Lv2applyMemcheck, MonoAndStereo) {
+    for (int channels : {1, 2}) {
+        const std::string dir = scratchDirectory("memcheck");
+        ASSERT_TRUE(writeAudioFile(dir + "/in.wav", noiseFile(channels, 3000, 9)));
+        const Rendering r{channels == 1 ? "vorlix" : "vorlix-stereo", channels, "0.3", ""};
+        const ToolRun run = runLv2Tool(std::string("'") + VORLIX_VALGRIND +
+                                       "' --tool=memcheck --error-exitcode=1 --leak-check=full"
+                                       " --errors-for-leak-kinds=definite --show-leak-kinds=definite"
+                                       " --track-origins=yes " +
+                                       lv2applyCommand(r, dir + "/in.wav", dir + "/out.wav"));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace tool_test
