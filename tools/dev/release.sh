@@ -51,6 +51,8 @@ release_make() {
   mkdir -p "$out"
 
   echo "== building the release presets"
+  # From empty folders, so that nothing left by an earlier build is packed.
+  rm -rf "$ROOT/build/release-win32" "$ROOT/build/release-native"
   cmake --preset release-win32 >/dev/null && cmake --build --preset release-win32 -j "$JOBS" || return 1
   cmake --preset release-native >/dev/null && cmake --build --preset release-native -j "$JOBS" || return 1
   local win_objcopy native_objcopy
