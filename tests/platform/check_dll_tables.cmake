@@ -1,9 +1,12 @@
-# Reads a DLL's export and import tables with objdump -p and fails unless it
-# exports exactly the names in EXPORTS and imports only from ALLOWED_IMPORTS,
-# and, given SAME_AS, unless it exports and imports (DLL and function by
-# function) exactly what the DLL SAME_AS does.
-#   cmake -DOBJDUMP=... -DDLL=... [-DEXPORTS=a;b] [-DALLOWED_IMPORTS=x.dll;y.dll]
-#         [-DSAME_AS=other.dll] -P check_dll_tables.cmake
+# Reads a DLL's tables with objdump -p and fails unless each one asked about
+# is as it should be:
+#   EXPORTS=a;b                 exactly these names are exported
+#   ALLOWED_IMPORTS=x.dll;y.dll  functions come from these DLLs only
+#   FORBIDDEN_IMPORTS=f;g        none of these functions is imported
+#   NO_TLS_DIRECTORY=ON          the image has no TLS directory
+#   SAME_AS=other.dll            the same exports, and the same functions
+#                                imported from the same DLLs, as other.dll
+#   cmake -DOBJDUMP=... -DDLL=... [-DEXPORTS=...] [...] -P check_dll_tables.cmake
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var OBJDUMP DLL)
@@ -12,21 +15,29 @@ foreach(var OBJDUMP DLL)
   endif()
 endforeach()
 
-# Sorted lists of the exported names, the DLLs imported from, and the
-# imported functions as "dll!name".
-function(read_dll_tables dll exports_var dlls_var functions_var)
+# Reads one DLL's tables into sorted lists, named by the prefix:
+#   <prefix>_exported            the exported names
+#   <prefix>_imported            the DLLs imported from
+#   <prefix>_imported_functions  the imported functions
+#   <prefix>_qualified_imports   the same as "dll!function"
+#   <prefix>_tls_directory       address and size of the TLS directory
+# Exported names: the lines "[   n] name" after "[Ordinal/Name Pointer] Table".
+# Imported functions: the lines "<address> <hint> <name>" after "DLL Name:".
+# The TLS directory: data directory entry 9, zero address and size if none.
+function(read_dll_tables dll prefix)
   execute_process(COMMAND ${OBJDUMP} -p ${dll} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} -p ${dll} failed (${rc})")
   endif()
   string(REPLACE "\n" ";" lines "${dump}")
   set(exported "")
-  set(dlls "")
-  set(functions "")
+  set(imported "")
+  set(imported_functions "")
+  set(qualified_imports "")
+  set(tls_directory "")
   set(in_names FALSE)
   set(from "")
   foreach(line IN LISTS lines)
-    # Exported names: the lines "[   n] name" after "[Ordinal/Name Pointer] Table".
     if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
       set(in_names TRUE)
     elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
@@ -34,34 +45,36 @@ function(read_dll_tables dll exports_var dlls_var functions_var)
     elseif(in_names)
       set(in_names FALSE)
     endif()
-    # Imports: "DLL Name: x.dll", then one "<hint-rva> <hint> <name>" line
-    # per function, up to the next blank line.
     if(line MATCHES "^[ \t]*DLL Name: (.+)$")
       set(from "${CMAKE_MATCH_1}")
-      list(APPEND dlls "${from}")
-    elseif(from AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_@]*)$")
-      list(APPEND functions "${from}!${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^[ \t]*$")
+      list(APPEND imported "${from}")
+    elseif(from AND line MATCHES "^\t[0-9a-fA-F]+\t +[0-9]+ +([^ \t]+)")
+      list(APPEND imported_functions "${CMAKE_MATCH_1}")
+      list(APPEND qualified_imports "${from}!${CMAKE_MATCH_1}")
+    elseif(from AND line STREQUAL "")
       set(from "")
     endif()
+    if(line MATCHES "^Entry 9 ([0-9a-fA-F]+) ([0-9a-fA-F]+) Thread Storage Directory")
+      set(tls_directory "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+    endif()
   endforeach()
-  foreach(list exported dlls functions)
-    list(SORT ${list})
+  foreach(name exported imported imported_functions qualified_imports)
+    list(SORT ${name})
+    set(${prefix}_${name} "${${name}}" PARENT_SCOPE)
   endforeach()
-  set(${exports_var} "${exported}" PARENT_SCOPE)
-  set(${dlls_var} "${dlls}" PARENT_SCOPE)
-  set(${functions_var} "${functions}" PARENT_SCOPE)
+  set(${prefix}_tls_directory "${tls_directory}" PARENT_SCOPE)
 endfunction()
 
-read_dll_tables(${DLL} exported imported functions)
-set(failed FALSE)
-if(imported STREQUAL "")
-  message(SEND_ERROR "no import table found in the objdump output")
-  set(failed TRUE)
-endif()
+read_dll_tables(${DLL} this)
+set(exported "${this_exported}")
+set(imported "${this_imported}")
+set(imported_functions "${this_imported_functions}")
+set(tls_directory "${this_tls_directory}")
 
+set(failed FALSE)
 if(DEFINED EXPORTS)
   set(expected_exports ${EXPORTS})
+  list(SORT exported)
   list(SORT expected_exports)
   if(NOT exported STREQUAL expected_exports)
     message(SEND_ERROR "exports are [${exported}], expected exactly [${expected_exports}]")
@@ -71,6 +84,10 @@ endif()
 
 if(DEFINED ALLOWED_IMPORTS)
   string(TOLOWER "${ALLOWED_IMPORTS}" allowed)
+  if(imported STREQUAL "")
+    message(SEND_ERROR "no import table found in the objdump output")
+    set(failed TRUE)
+  endif()
   foreach(dll IN LISTS imported)
     string(TOLOWER "${dll}" lower)
     if(NOT lower IN_LIST allowed)
@@ -80,24 +97,50 @@ if(DEFINED ALLOWED_IMPORTS)
   endforeach()
 endif()
 
+if(DEFINED FORBIDDEN_IMPORTS)
+  if(imported_functions STREQUAL "")
+    message(SEND_ERROR "no imported function found in the objdump output")
+    set(failed TRUE)
+  endif()
+  foreach(function IN LISTS FORBIDDEN_IMPORTS)
+    if(function IN_LIST imported_functions)
+      message(SEND_ERROR "imports ${function}")
+      set(failed TRUE)
+    endif()
+  endforeach()
+endif()
+
+if(NO_TLS_DIRECTORY)
+  if(tls_directory STREQUAL "")
+    message(SEND_ERROR "no data directory entry for TLS found in the objdump output")
+    set(failed TRUE)
+  elseif(NOT tls_directory MATCHES "^0+ 0+$")
+    message(SEND_ERROR "has a TLS directory (address and size ${tls_directory})")
+    set(failed TRUE)
+  endif()
+endif()
+
 if(DEFINED SAME_AS)
-  read_dll_tables(${SAME_AS} other_exported other_imported other_functions)
+  read_dll_tables(${SAME_AS} other)
   if(NOT exported STREQUAL other_exported)
     message(SEND_ERROR "exports are [${exported}], ${SAME_AS} exports [${other_exported}]")
     set(failed TRUE)
   endif()
-  if(NOT functions STREQUAL other_functions)
-    set(only_here ${functions})
-    list(REMOVE_ITEM only_here ${other_functions})
-    set(only_there ${other_functions})
-    list(REMOVE_ITEM only_there ${functions})
-    message(SEND_ERROR "imports differ from ${SAME_AS}: only here [${only_here}], only there [${only_there}]")
+  if(NOT this_qualified_imports STREQUAL other_qualified_imports)
+    set(only_here ${this_qualified_imports})
+    set(only_there ${other_qualified_imports})
+    if(other_qualified_imports)
+      list(REMOVE_ITEM only_here ${other_qualified_imports})
+    endif()
+    if(this_qualified_imports)
+      list(REMOVE_ITEM only_there ${this_qualified_imports})
+    endif()
+    message(SEND_ERROR "imports differ from ${SAME_AS}'s: only here [${only_here}], only there [${only_there}]")
     set(failed TRUE)
   endif()
 endif()
 
 if(failed)
-  message(FATAL_ERROR "${DLL}: export or import table is wrong")
+  message(FATAL_ERROR "${DLL}: its tables are wrong")
 endif()
-list(LENGTH functions function_count)
-message(STATUS "${DLL}: exports [${exported}], imports ${function_count} functions from [${imported}]")
+message(STATUS "${DLL}: exports [${exported}], imports [${imported}]: [${imported_functions}]")
