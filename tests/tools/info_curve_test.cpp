@@ -50,9 +50,7 @@ TEST(Curve, IsTheKernelsOwnCurve) {
 }
 
 TEST(Curve, WantsAThreshold) {
-    const ToolRun run = runTool(std::string("curve --lib ") + VORLIX_LIBRARY_PATH);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errLines().size(), 1u);
+    EXPECT_TRUE(isUsageError(runTool(std::string("curve --lib ") + VORLIX_LIBRARY_PATH), "curve needs --thresh V", "curve"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Bad input: one clear line, a non-zero exit, and nothing half-written
-// under the output's name.
+// Bad input: a clear message, the right exit status (2 and the usage for a
+// mistake on the command line, 1 and one line for work that could not be
+// done), and nothing half-written under the output's name, nor a file
+// named "-".
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +15,8 @@ namespace {
 struct BadCase {
     const char* what;
     const char* arguments;  // $D: the test's directory
-    const char* message;    // part of the one error line
+    int status;
+    const char* message;  // part of the first error line
 };
 
 std::ostream& operator<<(std::ostream& out, const BadCase& c) { return out << c.what; }
@@ -25,7 +28,7 @@ std::string expand(std::string text, const std::string& dir) {
     return text;
 }
 
-TEST_P(RenderRefuses, WithOneLineAndNoOutput) {
+TEST_P(RenderRefuses, WithAClearMessageAndNoOutput) {
     const BadCase& c = GetParam();
     const std::string dir = scratchDirectory("bad");
     AudioData mono;
@@ -40,11 +43,15 @@ TEST_P(RenderRefuses, WithOneLineAndNoOutput) {
     std::ofstream(dir + "/text.wav") << "not audio\n";
     std::ofstream(dir + "/old.wav") << "an earlier file\n";
 
-    const ToolRun run = runTool(expand(c.arguments, dir) + " --lib " + VORLIX_LIBRARY_PATH);
-    EXPECT_NE(run.status, 0) << c.what;
-    ASSERT_EQ(run.errLines().size(), 1u) << c.what << ": " << run.err;
-    EXPECT_NE(run.err.find(expand(c.message, dir)), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
+    const ToolRun run = runTool(expand(c.arguments, dir) + " --lib " + VORLIX_LIBRARY_PATH, dir);
+    if (c.status == 2) {
+        EXPECT_TRUE(isUsageError(run, expand(c.message, dir), "render")) << c.what;
+    } else {
+        EXPECT_EQ(run.status, c.status) << c.what;
+        ASSERT_EQ(run.errLines().size(), 1u) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(expand(c.message, dir)), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
     for (const std::string& name : filesIn(dir))
         EXPECT_TRUE(name == "in.wav" || name == "stereo.wav" || name == "48k.wav" || name == "text.wav" || name == "old.wav")
             << c.what << " left " << name;
@@ -56,17 +63,39 @@ TEST_P(RenderRefuses, WithOneLineAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RenderRefuses,
-    ::testing::Values(BadCase{"missing input", "render $D/missing.wav $D/out.wav", "cannot read $D/missing.wav"},
-                      BadCase{"unreadable input", "render $D/text.wav $D/out.wav", "cannot read"},
-                      BadCase{"block 0", "render $D/in.wav $D/out.wav --block 0", "--block"},
-                      BadCase{"negative block", "render $D/in.wav $D/out.wav --block -4", "--block"},
-                      BadCase{"block not a number", "render $D/in.wav $D/out.wav --block many", "--block"},
-                      BadCase{"stereo threshold", "render $D/in.wav $D/out.wav --thresh-file $D/stereo.wav", "must be mono"},
-                      BadCase{"other rate", "render $D/in.wav $D/out.wav --thresh-file $D/48k.wav", "48000 Hz"},
-                      BadCase{"missing threshold file", "render $D/in.wav $D/out.wav --thresh-file $D/none.wav", "cannot read"},
-                      BadCase{"unknown format", "render $D/in.wav $D/out.wav --format mp9", "unknown file type"},
-                      BadCase{"old output kept", "render $D/missing.wav $D/old.wav", "cannot read"},
-                      BadCase{"unwritable output", "render $D/in.wav $D/nodir/out.wav", "cannot write"}),
+    ::testing::Values(
+        BadCase{"missing input", "render $D/missing.wav $D/out.wav", 1, "cannot read $D/missing.wav"},
+        BadCase{"unreadable input", "render $D/text.wav $D/out.wav", 1, "cannot read"},
+        BadCase{"stereo threshold", "render $D/in.wav $D/out.wav --thresh-file $D/stereo.wav", 1, "must be mono"},
+        BadCase{"other rate", "render $D/in.wav $D/out.wav --thresh-file $D/48k.wav", 1, "48000 Hz"},
+        BadCase{"missing threshold file", "render $D/in.wav $D/out.wav --thresh-file $D/none.wav", 1, "cannot read"},
+        BadCase{"old output kept", "render $D/missing.wav $D/old.wav", 1, "cannot read"},
+        BadCase{"unwritable output", "render $D/in.wav $D/nodir/out.wav", 1, "cannot write"},
+        BadCase{"no output", "render $D/in.wav", 2, "render wants IN and OUT"},
+        BadCase{"block 0", "render $D/in.wav $D/out.wav --block 0", 2, "--block wants a whole number from 1 to 16777216"},
+        BadCase{"negative block", "render $D/in.wav $D/out.wav --block -4", 2, "not \"-4\""},
+        BadCase{"block not a number", "render $D/in.wav $D/out.wav --block many", 2, "--block"},
+        BadCase{"block past 64 bits", "render $D/in.wav $D/out.wav --block 99999999999999999999", 2, "--block"},
+        BadCase{"seed past 32 bits", "render $D/in.wav $D/out.wav --random-blocks 99999999999", 2,
+                "--random-blocks wants a whole number from 0 to 4294967295, not \"99999999999\""},
+        BadCase{"negative seed", "render $D/in.wav $D/out.wav --random-blocks -1", 2, "--random-blocks"},
+        BadCase{"threshold past float", "render $D/in.wav $D/out.wav --thresh 1e39", 2, "--thresh must fit a 32-bit float"},
+        BadCase{"threshold past double", "render $D/in.wav $D/out.wav --thresh 1e400", 2,
+                "--thresh wants a finite number, not \"1e400\""},
+        BadCase{"threshold nan", "render $D/in.wav $D/out.wav --thresh nan", 2, "finite"},
+        BadCase{"rate past float", "render $D/in.wav $D/out.wav --rate 1e40", 2, "--rate must fit"},
+        BadCase{"rate zero", "render $D/in.wav $D/out.wav --rate 0", 2, "--rate must be a positive number"},
+        BadCase{"unknown option", "render $D/in.wav $D/out.wav --treshold 0.5", 2, "unknown option --treshold"},
+        BadCase{"unknown format", "render $D/in.wav $D/out.wav --format mp9", 2, "unknown file type \"mp9\""},
+        BadCase{"unknown sample type", "render $D/in.wav $D/out.wav --format wav:pcm99", 2, "unknown sample type"},
+        BadCase{"unwritable combination", "render $D/in.wav $D/out.ogg --format ogg:pcm16", 2, "libsndfile cannot write"},
+        BadCase{"unknown extension", "render $D/in.wav $D/out.xyz", 2,
+                "cannot tell the file type of $D/out.xyz from the extension \".xyz\"; give --format or one of: wav, "},
+        BadCase{"no extension", "render $D/in.wav $D/out", 2, "from no extension"},
+        BadCase{"standard output needs a streaming type", "render $D/in.wav -", 2,
+                "WAV (Microsoft) cannot be written to standard output"},
+        BadCase{"nor does a seeking type named", "render $D/in.wav - --format caf", 2,
+                "CAF (Apple Core Audio File) cannot be written to standard output"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.what;
         for (char& c : name)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <random>
 
 #include "audio_fixture.h"
@@ -154,6 +156,88 @@ TEST(Render, ReportsLevelsAndSettling) {
     for (const char* text : {"frames     5000", "2 channels", "out        peak 0.5000", "settled    channel 1 after 256 samples",
                              "settled    channel 2 after 256 samples", "clipped", "ms per second of audio"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+}
+
+// The output's format follows its extension, whatever the input's was; an
+// explicit --format wins over it.
+TEST(Render, OutputFormatFollowsTheExtension) {
+    const std::string dir = scratchDirectory("render-extension");
+    AudioData in = noise(2, 2000, 0.9f, 6);
+    in.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    const struct {
+        const char* name;
+        int format;  // major type, and the sample type where it is not the input's
+    } cases[] = {{"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                 {"out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}, {"out.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                 {"out.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},     {"out.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+                 {"out.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},   {"out.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                 {"OUT.FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {"out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}};
+    for (const auto& c : cases) {
+        const ToolRun run = runTool("render in.wav " + std::string(c.name) + " --quiet --thresh 0.3 --lib " + VORLIX_LIBRARY_PATH, dir);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        AudioData out;
+        ASSERT_TRUE(readAudioFile(dir + "/" + c.name, out)) << c.name;
+        EXPECT_EQ(out.format, c.format) << c.name << std::hex << ": 0x" << out.format;
+        EXPECT_EQ(out.frames(), 2000u) << c.name;
+    }
+    ASSERT_EQ(runTool("render in.wav told.flac --format wav --quiet --lib " + std::string(VORLIX_LIBRARY_PATH), dir).status, 0);
+    AudioData told;
+    ASSERT_TRUE(readAudioFile(dir + "/told.flac", told));
+    EXPECT_EQ(told.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+}
+
+// "-" writes to standard output in a type that streams, the report going to
+// standard error; what arrives is the kernel's output.
+TEST(Render, DashWritesAStreamToStandardOutput) {
+    const std::string dir = scratchDirectory("render-stdout");
+    const AudioData in = noise(1, 3000, 1.5f, 12);
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    for (const char* type : {"au:float", "flac"}) {
+        const ToolRun run = runTool("render in.wav - --format " + std::string(type) + " --thresh 0.4 --block 1024 --lib " +
+                                    VORLIX_LIBRARY_PATH, dir);
+        ASSERT_EQ(run.status, 0) << type << ": " << run.err;
+        EXPECT_NE(run.err.find("wrote      standard output"), std::string::npos) << run.err;
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"in.wav"}) << type;
+        const std::string path = dir + "/received";
+        std::ofstream(path, std::ios::binary) << run.out;
+        AudioData out;
+        ASSERT_TRUE(readAudioFile(path, out)) << type;
+        const std::vector<float> want = expected(in, std::vector<float>(in.frames(), 0.4f), vorlix_tool::BlockSizes(1024, false, 0));
+        if (std::string(type) == "au:float") expectSameSamples(out.samples, want, type);
+        else for (size_t k = 0; k < want.size(); ++k) ASSERT_NEAR(out.samples[k], want[k], 1.0 / 32768) << k;
+        std::remove(path.c_str());
+    }
+}
+
+// Durations are in the file's own rate, whatever rate the module is told,
+// and the processing time leaves out the settling silence.
+TEST(Render, ReportKeepsTheFilesRateAndTheSettlingApart) {
+    const std::string dir = scratchDirectory("render-rate");
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", noise(1, 44100, 0.5f, 3)));
+    const ToolRun run = runTool("render in.wav out.wav --rate 1 --lib " + std::string(VORLIX_LIBRARY_PATH), dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* text : {"frames     44100 (1.00 s at 44100 Hz)", "rate       1 Hz sent to the module\n",
+                             "ms per second of audio per channel\n", "settling   ", "ms for the silence after the end"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+}
+
+// The default threshold of 5 bends every sample of a file in -1..1: the
+// parabola reaches T only at 2T = 10.
+TEST(Render, DefaultThresholdBendsAnIntegerFile) {
+    const std::string dir = scratchDirectory("render-default");
+    AudioData in;
+    in.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    in.samples = {0.0f, 30000.0f / 32768, -0.5f, 0.25f};
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    const ToolRun run = runTool("render in.wav out.wav --lib " + std::string(VORLIX_LIBRARY_PATH), dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("threshold  5\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("in         peak 0.9155"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("out        peak 0.8736"), std::string::npos) << run.out;
+    AudioData out;
+    ASSERT_TRUE(readAudioFile(dir + "/out.wav", out));
+    for (size_t k = 1; k < in.samples.size(); ++k) EXPECT_LT(std::fabs(out.samples[k]), std::fabs(in.samples[k])) << k;
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ std::vector<std::string> linesOf(const std::string& text) {
 std::vector<std::string> ToolRun::outLines() const { return linesOf(out); }
 std::vector<std::string> ToolRun::errLines() const { return linesOf(err); }
 
-ToolRun runTool(const std::string& arguments) {
-    return runCommand(std::string("'") + VORLIX_HOST_TOOL + "' " + arguments);
+ToolRun runTool(const std::string& arguments, const std::string& directory) {
+    const std::string place = directory.empty() ? "" : "cd '" + directory + "' && ";
+    return runCommand(place + "'" + VORLIX_HOST_TOOL + "' " + arguments);
 }
 
 ToolRun runCommand(const std::string& command) {
@@ -81,6 +82,18 @@ std::vector<std::string> filesIn(const std::string& directory) {
         closedir(dir);
     }
     return names;
+}
+
+::testing::AssertionResult isUsageError(const ToolRun& run, const std::string& message, const std::string& command) {
+    const std::vector<std::string> lines = run.errLines();
+    if (run.status != 2) return ::testing::AssertionFailure() << "exit status " << run.status << ", not 2\n" << run.err;
+    if (!run.out.empty()) return ::testing::AssertionFailure() << "stdout not empty: " << run.out;
+    if (lines.empty() || lines[0].find(message) == std::string::npos)
+        return ::testing::AssertionFailure() << "first line does not say \"" << message << "\":\n" << run.err;
+    const std::string usage = "Usage: vorlix-host " + command;
+    if (lines.size() < 2 || lines[1].compare(0, usage.size(), usage) != 0)
+        return ::testing::AssertionFailure() << "no \"" << usage << "\" after the message:\n" << run.err;
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace tool_test

@@ -1,6 +1,8 @@
 // Runs vorlix-host as a separate program and keeps what it printed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -14,10 +16,15 @@ struct ToolRun {
     std::vector<std::string> errLines() const;
 };
 
-// `arguments` are appended to the tool's path as they are (shell words).
-ToolRun runTool(const std::string& arguments);
+// `arguments` are appended to the tool's path as they are (shell words);
+// the tool runs in `directory` when one is given.
+ToolRun runTool(const std::string& arguments, const std::string& directory = "");
 // Any command line, run by the shell.
 ToolRun runCommand(const std::string& command);
+
+// A usage error: exit status 2, nothing on stdout, the message (`message`
+// part of the first line of stderr) and then `command`'s usage.
+::testing::AssertionResult isUsageError(const ToolRun& run, const std::string& message, const std::string& command);
 
 // A fresh empty directory for one test's files.
 std::string scratchDirectory(const std::string& name);

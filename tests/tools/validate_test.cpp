@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"wrong_magic", "record", "magic 0xFB3BF88A"},
                       BrokenCase{"single_precision", "vorlix.kernel.worked", "T=0.5 x=0.200000003"},
                       BrokenCase{"single_precision", "vorlix.kernel.random", "gave"},
+                      // It reads Thresh even for a call of 0 samples: the crash says where.
+                      BrokenCase{"single_precision", "vorlix.kernel.edges",
+                                 " during calls of 0 samples with null buffers"},
                       BrokenCase{"write_past_count", "process.noise", "wrote output sample"},
                       BrokenCase{"write_past_count", "vorlix.kernel.worked", "outside the block"},
                       BrokenCase{"process_changed_always", "vorlix.state-events", "3 host calls, not 2"},
@@ -104,6 +107,27 @@ TEST(Validate, JsonNamesACrash) {
     EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\{"name": "events.all-types", "passed": false, "detail": "crashed: signal [0-9]+)")))
         << run.out;
     EXPECT_NE(run.out.find("\"passed\": 0, \"failed\": 1}"), std::string::npos) << run.out;
+}
+
+// --list names every check a run makes, each with a description, and loads
+// no library.
+TEST(Validate, ListsEveryCheckWithADescription) {
+    const ToolRun list = runTool("validate --list --lib /nonexistent/library.so");
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> listed;
+    for (const std::string& line : list.outLines()) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(line, parts, std::regex("([a-z0-9.-]+) +([^ ].{10,})"))) << "no description: " << line;
+        EXPECT_EQ(line.find("(no description)"), std::string::npos) << line;
+        listed.push_back(parts[1]);
+    }
+    const ToolRun run = runTool(std::string("validate --seed 7 --lib ") + VORLIX_LIBRARY_PATH);
+    std::vector<std::string> ran;
+    for (const std::string& line : run.outLines()) {
+        std::smatch parts;
+        if (std::regex_match(line, parts, std::regex("(PASS|FAIL)  ([^:]+)(:.*)?"))) ran.push_back(parts[2]);
+    }
+    EXPECT_EQ(listed, ran);
 }
 
 TEST(Validate, UnloadableLibraryIsAnErrorWithOneLine) {

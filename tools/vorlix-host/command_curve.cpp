@@ -1,5 +1,7 @@
 // vorlix-host curve: the transfer curve as the loaded library computes it,
 // input against output, as CSV.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -11,17 +13,16 @@
 
 namespace vorlix_tool {
 
-int runCurve(int argc, char** argv) {
-    const Options options(argc, argv, 2, {{"lib", true}, {"thresh", true}, {"points", true}, {"range", true}});
+int runCurve(const Options& options) {
     if (!options.positional().empty()) throw UsageError("curve takes no arguments");
     if (!options.has("thresh")) throw UsageError("curve needs --thresh V");
-    const auto threshold = static_cast<float>(options.number("thresh", 0.0));
-    const int64_t points = options.integer("points", 201);
-    if (points < 2 || points > (1 << 24)) throw UsageError("--points must be from 2 to 16777216");
-    // By default the curve runs past the clip point 2T on both sides.
-    const double fallbackRange = threshold != 0.0f && std::isfinite(threshold) ? 3.0 * std::fabs(threshold) : 1.0;
-    const double range = options.number("range", fallbackRange);
-    if (!(range > 0.0) || !std::isfinite(range)) throw UsageError("--range must be a positive number");
+    const float threshold = options.singleFloat("thresh", 0.0f);
+    const int64_t points = options.integer("points", 201, 2, 1 << 24);
+    // By default the curve runs past the clip point 2T on both sides, as far
+    // as floats go.
+    const double fallbackRange = threshold != 0.0f ? std::min(3.0 * std::fabs(threshold), double{FLT_MAX}) : 1.0;
+    const double range = options.singleFloat("range", static_cast<float>(fallbackRange));
+    if (!(range > 0.0)) throw UsageError("--range must be a positive number");
 
     vorlix_host::ModuleLibrary library;
     loadLibrary(options, library);

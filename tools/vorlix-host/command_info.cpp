@@ -11,8 +11,7 @@
 
 namespace vorlix_tool {
 
-int runInfo(int argc, char** argv) {
-    const Options options(argc, argv, 2, {{"lib", true}});
+int runInfo(const Options& options) {
     if (!options.positional().empty()) throw UsageError("info takes no arguments");
     vorlix_host::ModuleLibrary library;
     loadLibrary(options, library);

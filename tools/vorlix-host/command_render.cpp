@@ -12,6 +12,7 @@
 #include "audio_file.h"
 #include "block_sizes.h"
 #include "commands.h"
+#include "file_types.h"
 #include "options.h"
 #include "library_path.h"
 #include "module_facts.h"
@@ -101,26 +102,24 @@ float defaultThreshold(const vorlix_host::ModuleLibrary& library) {
 
 }  // namespace
 
-int runRender(int argc, char** argv) {
-    const Options options(argc, argv, 2,
-                          {{"lib", true}, {"thresh", true}, {"thresh-file", true}, {"block", true},
-                           {"random-blocks", true}, {"rate", true}, {"format", true}, {"quiet", false}});
+int runRender(const Options& options) {
     if (options.positional().size() != 2) throw UsageError("render wants IN and OUT");
     const std::string inPath = options.positional()[0];
     const std::string outPath = options.positional()[1];
-    const int64_t block = options.integer("block", 1024);
-    if (block < 1 || block > (1 << 24)) throw UsageError("--block must be from 1 to 16777216, not " + std::to_string(block));
+    const int64_t block = options.integer("block", 1024, 1, 1 << 24);
     if (options.has("thresh") && options.has("thresh-file")) throw UsageError("give --thresh or --thresh-file, not both");
     const bool randomBlocks = options.has("random-blocks");
-    const auto seed = static_cast<uint32_t>(options.integer("random-blocks", 0));
+    const uint32_t seed = options.seed("random-blocks", 0);
+    const float givenThreshold = options.singleFloat("thresh", 0.0f);
+    const float moduleRate = options.singleFloat("rate", 0.0f);
+    if (options.has("rate") && !(moduleRate > 0.0f)) throw UsageError("--rate must be a positive number");
 
     vorlix_host::ModuleLibrary library;
     loadLibrary(options, library);
     const Audio input = readAudio(inPath);
-    const double rate = options.number("rate", input.rate);
-    if (!(rate > 0.0) || !std::isfinite(rate)) throw UsageError("--rate must be a positive number");
+    const float rate = options.has("rate") ? moduleRate : static_cast<float>(input.rate);
     Audio output = input;
-    if (options.has("format")) output.format = parseFormat(options.text("format"), input.format, input.channels, input.rate);
+    output.format = outputFormat(outPath, options.text("format"), input.format, input.channels, input.rate);
 
     std::unique_ptr<ThresholdSource> thresholds;
     std::string thresholdText;
@@ -135,8 +134,7 @@ int runRender(int argc, char** argv) {
         thresholdText = "from " + path;
         thresholds = std::make_unique<ThresholdSource>(std::move(file.samples));
     } else {
-        const float value = options.has("thresh") ? static_cast<float>(options.number("thresh", 0.0))
-                                                  : defaultThreshold(library);
+        const float value = options.has("thresh") ? givenThreshold : defaultThreshold(library);
         char text[32];
         std::snprintf(text, sizeof text, "%g", value);
         thresholdText = text;
@@ -148,7 +146,7 @@ int runRender(int argc, char** argv) {
     const auto maximum = static_cast<int32_t>(block);
     std::vector<std::unique_ptr<SaturatorInstance>> instances;
     for (size_t c = 0; c < channels; ++c)
-        instances.push_back(std::make_unique<SaturatorInstance>(library, static_cast<float>(rate), maximum, maximum));
+        instances.push_back(std::make_unique<SaturatorInstance>(library, rate, maximum, maximum));
 
     std::vector<float> in(static_cast<size_t>(maximum));
     std::vector<float> out(static_cast<size_t>(maximum));
@@ -157,11 +155,14 @@ int runRender(int argc, char** argv) {
     Levels levelsOut;
     BlockSizes sizes(maximum, randomBlocks, seed);
     Progress progress(frames, input.rate);
+    // Time inside the module: the file's own samples, and apart from them
+    // the settling silence after its end.
     std::chrono::steady_clock::duration busy{};
-    auto timed = [&busy](auto&& work) {
+    std::chrono::steady_clock::duration settling{};
+    auto timed = [](std::chrono::steady_clock::duration& total, auto&& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        busy += std::chrono::steady_clock::now() - start;
+        total += std::chrono::steady_clock::now() - start;
     };
 
     for (auto& instance : instances) instance->signalState(w::STATE_STREAMING);
@@ -172,7 +173,7 @@ int runRender(int argc, char** argv) {
         for (size_t c = 0; c < channels; ++c) {
             for (int32_t k = 0; k < count; ++k)
                 in[static_cast<size_t>(k)] = input.samples[static_cast<size_t>(position + k) * channels + c];
-            timed([&] { instances[c]->process(in.data(), threshold.data(), out.data(), count); });
+            timed(busy, [&] { instances[c]->process(in.data(), threshold.data(), out.data(), count); });
             for (int32_t k = 0; k < count; ++k) {
                 const float y = out[static_cast<size_t>(k)];
                 output.samples[static_cast<size_t>(position + k) * channels + c] = y;
@@ -200,7 +201,7 @@ int runRender(int argc, char** argv) {
         silence += count;
         for (size_t c = 0; c < channels; ++c) {
             if (settledAfter[c] >= 0) continue;
-            timed([&] { instances[c]->process(in.data(), threshold.data(), out.data(), count); });
+            timed(settling, [&] { instances[c]->process(in.data(), threshold.data(), out.data(), count); });
             if (instances[c]->settled()) settledAfter[c] = silence;
         }
     }
@@ -209,23 +210,33 @@ int runRender(int argc, char** argv) {
     writeAudio(outPath, output);
 
     if (options.has("quiet")) return 0;
-    const double seconds = static_cast<double>(frames) / rate;
-    const double busySeconds = std::chrono::duration<double>(busy).count();
-    std::printf("wrote      %s\n", outPath.c_str());
-    std::printf("frames     %lld (%.2f s at %g Hz), %zu channel%s\n", static_cast<long long>(frames), seconds, rate,
-                channels, channels == 1 ? "" : "s");
-    std::printf("threshold  %s\n", thresholdText.c_str());
-    std::printf("in         peak %s  rms %s\n", level(levelsIn.peak).c_str(), level(levelsIn.rms()).c_str());
-    std::printf("out        peak %s  rms %s\n", level(levelsOut.peak).c_str(), level(levelsOut.rms()).c_str());
-    std::printf("clipped    %.2f%% of output samples are at +-T\n",
-                levelsOut.count > 0 ? 100.0 * static_cast<double>(levelsOut.clipped) / static_cast<double>(levelsOut.count) : 0.0);
+    // Standard output may carry the audio itself; the report then goes to
+    // standard error.
+    FILE* report = outPath == "-" ? stderr : stdout;
+    const double seconds = static_cast<double>(frames) / input.rate;
+    const double perChannel = static_cast<double>(channels);
+    std::fprintf(report, "wrote      %s\n", outPath == "-" ? "standard output" : outPath.c_str());
+    std::fprintf(report, "frames     %lld (%.2f s at %d Hz), %zu channel%s\n", static_cast<long long>(frames), seconds,
+                 input.rate, channels, channels == 1 ? "" : "s");
+    if (options.has("rate")) std::fprintf(report, "rate       %g Hz sent to the module\n", static_cast<double>(rate));
+    std::fprintf(report, "threshold  %s\n", thresholdText.c_str());
+    std::fprintf(report, "in         peak %s  rms %s\n", level(levelsIn.peak).c_str(), level(levelsIn.rms()).c_str());
+    std::fprintf(report, "out        peak %s  rms %s\n", level(levelsOut.peak).c_str(), level(levelsOut.rms()).c_str());
+    std::fprintf(report, "clipped    %.2f%% of output samples are at +-T\n",
+                 levelsOut.count > 0 ? 100.0 * static_cast<double>(levelsOut.clipped) / static_cast<double>(levelsOut.count)
+                                     : 0.0);
     if (seconds > 0.0)
-        std::printf("time       %.3f ms per second of audio per channel\n", 1000.0 * busySeconds / seconds / static_cast<double>(channels));
+        std::fprintf(report, "time       %.3f ms per second of audio per channel\n",
+                     1000.0 * std::chrono::duration<double>(busy).count() / seconds / perChannel);
+    std::fprintf(report, "settling   %.3f ms for the silence after the end, all channels\n",
+                 1000.0 * std::chrono::duration<double>(settling).count());
     for (size_t c = 0; c < channels; ++c) {
         if (settledAfter[c] >= 0)
-            std::printf("settled    channel %zu after %lld samples of silence\n", c + 1, static_cast<long long>(settledAfter[c]));
+            std::fprintf(report, "settled    channel %zu after %lld samples of silence\n", c + 1,
+                         static_cast<long long>(settledAfter[c]));
         else
-            std::printf("settled    channel %zu never (gave up after %lld samples)\n", c + 1, static_cast<long long>(silence));
+            std::fprintf(report, "settled    channel %zu never (gave up after %lld samples)\n", c + 1,
+                         static_cast<long long>(silence));
     }
     return 0;
 }

@@ -9,11 +9,9 @@
 
 namespace vorlix_tool {
 
-int runSamples(int argc, char** argv) {
-    const Options options(argc, argv, 2, {{"buckets", true}});
+int runSamples(const Options& options) {
     if (options.positional().size() != 1) throw UsageError("samples wants FILE");
-    const int64_t buckets = options.integer("buckets", 2000);
-    if (buckets < 1) throw UsageError("--buckets must be at least 1");
+    const int64_t buckets = options.integer("buckets", 2000, 1, 1 << 24);
     const Audio audio = readAudio(options.positional()[0]);
     const auto channels = static_cast<size_t>(audio.channels);
     std::printf("seconds,min,max\n");

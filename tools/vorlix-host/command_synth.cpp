@@ -6,31 +6,30 @@
 
 #include "audio_file.h"
 #include "commands.h"
+#include "file_types.h"
 #include "options.h"
 
 #include <sndfile.h>
 
 namespace vorlix_tool {
 
-int runSynth(int argc, char** argv) {
-    const Options options(argc, argv, 2,
-                          {{"seconds", true}, {"silence", true}, {"rate", true}, {"freq", true}, {"peak", true},
-                           {"start", true}, {"format", true}});
+int runSynth(const Options& options) {
     if (options.positional().size() != 1) throw UsageError("synth wants OUT");
+    const std::string outPath = options.positional()[0];
     const double seconds = options.number("seconds", 3.0);
     const double silence = options.number("silence", 1.0);
-    const int64_t rate = options.integer("rate", 44100);
+    const int64_t rate = options.integer("rate", 44100, 1, 1000000);
     const double frequency = options.number("freq", 110.0);
     const double peak = options.number("peak", 0.9);
     const double start = options.number("start", 0.02);
-    if (!(seconds > 0.0) || silence < 0.0 || rate < 1 || rate > 1000000 || !(frequency > 0.0))
-        throw UsageError("synth wants positive --seconds, --rate and --freq and no negative --silence");
+    if (!(seconds > 0.0) || silence < 0.0 || !(frequency > 0.0))
+        throw UsageError("synth wants positive --seconds and --freq and no negative --silence");
+    if (seconds + silence > 3600.0) throw UsageError("--seconds and --silence together must be at most 3600");
 
     Audio audio;
     audio.channels = 1;
     audio.rate = static_cast<int>(rate);
-    audio.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    if (options.has("format")) audio.format = parseFormat(options.text("format"), audio.format, 1, audio.rate);
+    audio.format = outputFormat(outPath, options.text("format"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, audio.rate);
     const auto tone = static_cast<int64_t>(seconds * static_cast<double>(rate));
     audio.frames = tone + static_cast<int64_t>(silence * static_cast<double>(rate));
     audio.samples.assign(static_cast<size_t>(audio.frames), 0.0f);
@@ -40,7 +39,7 @@ int runSynth(int argc, char** argv) {
         const double amplitude = start + (peak - start) * t / seconds;
         audio.samples[static_cast<size_t>(k)] = static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * t));
     }
-    writeAudio(options.positional()[0], audio);
+    writeAudio(outPath, audio);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // vorlix-host validate: a conformance run of a module library of this
 // interface, as a strict host would make it. One line per check, then
 // "N passed, M failed"; --json for machines.
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -79,23 +81,34 @@ void printResults(const std::vector<Result>& results, bool json, const std::stri
 
 }  // namespace
 
-int runValidate(int argc, char** argv) {
-    const Options options(argc, argv, 2,
-                          {{"lib", true}, {"seed", true}, {"json", false}, {"only", true}, {"timeout", true}});
+// Every check, generic and the module's own, with its description; the
+// library is not loaded.
+int listChecks() {
+    std::vector<Check> checks = genericChecks();
+    for (const Check& check : vorlixChecks()) checks.push_back(check);
+    size_t width = 0;
+    for (const Check& check : checks) width = std::max(width, std::strlen(check.name));
+    for (const Check& check : checks)
+        std::printf("%-*s  %s\n", static_cast<int>(width), check.name,
+                    check.description != nullptr ? check.description : "(no description)");
+    return 0;
+}
+
+int runValidate(const Options& options) {
     if (!options.positional().empty()) throw UsageError("validate takes no arguments");
+    if (options.has("list")) return listChecks();
     const bool json = options.has("json");
     const auto clockSeed = static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     IsolationSettings settings;
-    settings.seed = static_cast<uint32_t>(options.integer("seed", clockSeed));
-    settings.timeoutSeconds = static_cast<int>(options.integer("timeout", 120));
-    if (settings.timeoutSeconds < 1) throw UsageError("--timeout must be at least 1 second");
-    settings.libraryPath = options.has("lib") ? options.text("lib") : defaultLibraryPath();
+    settings.seed = options.seed("seed", clockSeed);
+    settings.timeoutSeconds = static_cast<int>(options.integer("timeout", 120, 1, 86400));
+    settings.libraryPath = libraryPath(options);
     const std::string only = options.text("only");
 
     // A first child loads the library and reads its id; the validator itself
     // never runs any of the library's code.
     std::vector<Result> results;
-    const Verdict probe = runIsolated({"identify", identifyModule}, settings);
+    const Verdict probe = runIsolated({"identify", "", identifyModule}, settings);
     if (probe.data == kUnloadable) throw ToolError("cannot load module library: " + probe.detail());
     if (probe.data == kNoEntryPoints) {
         // The file loads but is no module library. The exports check reads
@@ -148,24 +161,24 @@ LONG WINAPI endOnCrash(EXCEPTION_POINTERS* exception) {
 #endif
 
 // The child side on hosts without fork: one check, its verdict on stdout.
-int runValidateChild(int argc, char** argv) {
+int runValidateChild(const Options& options) {
 #if defined(_WIN32)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(endOnCrash);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const Options options(argc, argv, 2, {{"lib", true}, {"seed", true}, {"check", true}});
-    const std::string path = options.has("lib") ? options.text("lib") : defaultLibraryPath();
-    const auto seed = static_cast<uint32_t>(options.integer("seed", 0));
+    const std::string path = libraryPath(options);
+    const uint32_t seed = options.seed("seed", 0);
     const std::string name = options.text("check");
     std::vector<Check> checks = genericChecks();
     for (const Check& check : vorlixChecks()) checks.push_back(check);
-    checks.push_back({"identify", identifyModule});
+    checks.push_back({"identify", "", identifyModule});
     for (const Check& check : checks) {
         if (name != check.name) continue;
-        const std::string message = encodeVerdict(runInChild(check, path, seed));
-        std::fwrite(message.data(), 1, message.size(), stdout);
-        std::fflush(stdout);
+        runInChild(check, path, seed, [](const std::string& bytes) {
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+            std::fflush(stdout);
+        });
         return 0;
     }
     throw UsageError("no check named " + name);

@@ -1,19 +1,21 @@
-// The subcommands. Each parses its own options from argv[2] on, prints its
-// results on stdout and returns the exit status; errors are thrown as
-// UsageError or ToolError.
+// The subcommands. main parses each one's command line against its entry in
+// the command table, then runs it; it prints its results on stdout and
+// returns the exit status; errors are thrown as UsageError or ToolError.
 #pragma once
+
+#include "options.h"
 
 namespace vorlix_tool {
 
-int runInfo(int argc, char** argv);
-int runCurve(int argc, char** argv);
-int runValidate(int argc, char** argv);
+int runInfo(const Options& options);
+int runCurve(const Options& options);
+int runValidate(const Options& options);
 #if VORLIX_HOST_WITH_SNDFILE
-int runRender(int argc, char** argv);
-int runSynth(int argc, char** argv);
-int runSamples(int argc, char** argv);
+int runRender(const Options& options);
+int runSynth(const Options& options);
+int runSamples(const Options& options);
 #endif
 // The hidden child side of validate on hosts without fork.
-int runValidateChild(int argc, char** argv);
+int runValidateChild(const Options& options);
 
 }  // namespace vorlix_tool

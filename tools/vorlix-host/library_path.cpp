@@ -71,14 +71,26 @@ std::string defaultLibraryPath() {
     const std::string name = vorlix_host::ModuleLibrary::defaultPath();
     const std::string here = executableDirectory();
     const std::string s = kSeparator;
-    const std::vector<std::string> candidates = {here + s + name, here + s + ".." + s + "plugin" + s + name};
+    std::vector<std::string> candidates = {here + s + name, here + s + ".." + s + "plugin" + s + name};
+#if defined(VORLIX_INSTALLED_LIBRARY_DIR)
+    candidates.push_back(here + s + VORLIX_INSTALLED_LIBRARY_DIR + s + name);  // the installed layout
+#endif
     for (const std::string& candidate : candidates)
         if (isFile(candidate)) return tidy(candidate);
     return candidates.front();
 }
 
+std::string libraryPath(const Options& options) {
+    if (!options.has("lib")) return defaultLibraryPath();
+    const std::string path = options.text("lib");
+    if (path.empty()) throw UsageError("--lib needs a path, not an empty one");
+    const bool bare = path.find_first_of(kSeparators) == std::string::npos;
+    if (bare && isFile(path)) return std::string(".") + kSeparator + path;
+    return path;
+}
+
 void loadLibrary(const Options& options, vorlix_host::ModuleLibrary& library) {
-    const std::string path = options.has("lib") ? options.text("lib") : defaultLibraryPath();
+    const std::string path = libraryPath(options);
     if (!library.load(path)) throw ToolError("cannot load module library: " + library.error());
 }
 

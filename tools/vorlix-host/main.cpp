@@ -3,65 +3,72 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
-#include "commands.h"
+#include "command_table.h"
 #include "errors.h"
+
+#ifndef VORLIX_VERSION
+#error "the build defines VORLIX_VERSION, the project's version"
+#endif
 
 namespace {
 
-struct Command {
-    const char* name;
-    int (*run)(int, char**);
-    const char* usage;  // null: not listed
-};
+using vorlix_tool::CommandEntry;
 
-const Command kCommands[] = {
-    {"info", vorlix_tool::runInfo, "info [--lib PATH]                  the module's properties, pins and exports"},
-    {"curve", vorlix_tool::runCurve,
-     "curve --thresh V [--points N] [--range X]\n"
-     "                                          the transfer curve as CSV, computed by the library"},
-#if VORLIX_HOST_WITH_SNDFILE
-    {"render", vorlix_tool::runRender,
-     "render IN OUT [--thresh V | --thresh-file F] [--block N] [--random-blocks SEED]\n"
-     "              [--rate HZ] [--format TYPE[:SAMPLE]] [--quiet]\n"
-     "                                          an audio file through the library"},
-#endif
-    {"validate", vorlix_tool::runValidate,
-     "validate [--seed S] [--json] [--only NAME]  conformance checks, as a strict host"},
-#if VORLIX_HOST_WITH_SNDFILE
-    {"synth", vorlix_tool::runSynth,
-     "synth OUT [--seconds S] [--silence S] [--peak A] [--freq HZ]\n"
-     "                                          utility: a rising sine, then silence"},
-    {"samples", vorlix_tool::runSamples, "samples FILE [--buckets N]         utility: a waveform's envelope as CSV"},
-#endif
-    {"__validate-child", vorlix_tool::runValidateChild, nullptr},
-};
+bool is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
 
-void usage(FILE* to) {
-    std::fprintf(to, "usage: vorlix-host COMMAND [options]   (every command takes --lib PATH)\n");
-    for (const Command& command : kCommands)
-        if (command.usage != nullptr) std::fprintf(to, "  %s\n", command.usage);
+int usageError(const char* context, const char* message, const CommandEntry* command) {
+    std::fprintf(stderr, "vorlix-host%s%s: %s\n", context ? " " : "", context ? context : "", message);
+    if (command != nullptr) vorlix_tool::printUsage(stderr, *command);
+    else vorlix_tool::printOverview(stderr);
+    return 2;
+}
+
+// "help" and "help COMMAND".
+int runHelp(int argc, char** argv) {
+    if (argc == 2) {
+        vorlix_tool::printOverview(stdout);
+        return 0;
+    }
+    const CommandEntry* command = vorlix_tool::findCommand(argv[2]);
+    if (argc > 3 || command == nullptr || !command->listed) {
+        const std::string message = argc > 3 ? "help takes one command" : "unknown command \"" + std::string(argv[2]) + "\"";
+        return usageError("help", message.c_str(), nullptr);
+    }
+    vorlix_tool::printUsage(stdout, *command);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
-        usage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) return usageError(nullptr, "which command? (vorlix-host help lists them)", nullptr);
+    if (is(argv[1], "--help") || is(argv[1], "-h")) {
+        vorlix_tool::printOverview(stdout);
+        return 0;
     }
-    for (const Command& command : kCommands) {
-        if (std::strcmp(argv[1], command.name) != 0) continue;
-        try {
-            return command.run(argc, argv);
-        } catch (const vorlix_tool::UsageError& error) {
-            std::fprintf(stderr, "vorlix-host %s: %s\n", command.name, error.what());
-            return 2;
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "vorlix-host %s: %s\n", command.name, error.what());
-            return 1;
+    if (is(argv[1], "--version")) {
+        std::printf("vorlix-host %s\n", VORLIX_VERSION);
+        return 0;
+    }
+    if (is(argv[1], "help")) return runHelp(argc, argv);
+    const CommandEntry* command = vorlix_tool::findCommand(argv[1]);
+    if (command == nullptr) {
+        const std::string message = "unknown command \"" + std::string(argv[1]) + "\"";
+        return usageError(nullptr, message.c_str(), nullptr);
+    }
+    try {
+        const vorlix_tool::Options options(argc, argv, 2, command->options);
+        if (options.helpRequested()) {
+            vorlix_tool::printUsage(stdout, *command);
+            return 0;
         }
+        return command->run(options);
+    } catch (const vorlix_tool::UsageError& error) {
+        return usageError(command->name, error.what(), command);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vorlix-host %s: %s\n", command->name, error.what());
+        return 1;
     }
-    std::fprintf(stderr, "vorlix-host: unknown command \"%s\" (try vorlix-host help)\n", argv[1]);
-    return 2;
 }

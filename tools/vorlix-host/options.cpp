@@ -1,17 +1,29 @@
 #include "options.h"
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 namespace vorlix_tool {
 
 Options::Options(int argc, char** argv, int first, const std::vector<KnownOption>& known) {
+    bool optionsEnded = false;
     for (int k = first; k < argc; ++k) {
         const std::string word = argv[k];
-        if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
+        if (optionsEnded || word == "-" || word.empty() || word[0] != '-') {
             positional_.push_back(word);
             continue;
         }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "-h" || word == "--help") {
+            help_ = true;
+            continue;
+        }
+        if (word.compare(0, 2, "--") != 0) throw UsageError("unknown option " + word);
         std::string name = word.substr(2);
         std::string value;
         bool inlineValue = false;
@@ -25,10 +37,11 @@ Options::Options(int argc, char** argv, int first, const std::vector<KnownOption
         for (const KnownOption& candidate : known)
             if (name == candidate.name) rule = &candidate;
         if (rule == nullptr) throw UsageError("unknown option --" + name);
-        if (rule->takesValue && !inlineValue) {
+        const bool takesValue = rule->value != nullptr;
+        if (takesValue && !inlineValue) {
             if (k + 1 >= argc) throw UsageError("--" + name + " needs a value");
             value = argv[++k];
-        } else if (!rule->takesValue && inlineValue) {
+        } else if (!takesValue && inlineValue) {
             throw UsageError("--" + name + " takes no value");
         }
         values_.emplace_back(name, value);
@@ -48,28 +61,40 @@ std::string Options::text(const std::string& name, const std::string& fallback) 
     return result;
 }
 
-int64_t Options::integer(const std::string& name, int64_t fallback) const {
-    return has(name) ? parseInteger(text(name), "--" + name) : fallback;
+int64_t Options::integer(const std::string& name, int64_t fallback, int64_t least, int64_t most) const {
+    if (!has(name)) return fallback;
+    const std::string value = text(name);
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(value.c_str(), &end, 10);
+    const bool whole = !value.empty() && *end == '\0' && errno != ERANGE;
+    if (!whole || parsed < least || parsed > most)
+        throw UsageError("--" + name + " wants a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(most) + ", not \"" + value + "\"");
+    return parsed;
+}
+
+uint32_t Options::seed(const std::string& name, uint32_t fallback) const {
+    return static_cast<uint32_t>(integer(name, fallback, 0, UINT32_MAX));
 }
 
 double Options::number(const std::string& name, double fallback) const {
-    return has(name) ? parseNumber(text(name), "--" + name) : fallback;
+    if (!has(name)) return fallback;
+    const std::string value = text(name);
+    char* end = nullptr;
+    const double parsed = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0') throw UsageError("--" + name + " wants a number, not \"" + value + "\"");
+    // strtod answers an overflow with infinity; "inf" and "nan" are no
+    // settings either.
+    if (!std::isfinite(parsed)) throw UsageError("--" + name + " wants a finite number, not \"" + value + "\"");
+    return parsed;
 }
 
-int64_t parseInteger(const std::string& text, const std::string& what) {
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE)
-        throw UsageError(what + " wants a whole number, not \"" + text + "\"");
-    return value;
-}
-
-double parseNumber(const std::string& text, const std::string& what) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') throw UsageError(what + " wants a number, not \"" + text + "\"");
-    return value;
+float Options::singleFloat(const std::string& name, float fallback) const {
+    const double value = number(name, fallback);
+    if (std::fabs(value) > static_cast<double>(FLT_MAX))
+        throw UsageError("--" + name + " must fit a 32-bit float (at most 3.4e38 either way), not \"" + text(name) + "\"");
+    return static_cast<float>(value);
 }
 
 }  // namespace vorlix_tool

@@ -18,8 +18,15 @@ struct CheckContext {
 };
 
 struct Check {
+    using Run = void (*)(CheckContext& context, Verdict& verdict);
+    Check(const char* checkName, const char* checkDescription, Run work)
+        : name(checkName), description(checkDescription), run(work) {}
+    // A check still without its description; validate --list shows the gap.
+    Check(const char* checkName, Run work) : Check(checkName, nullptr, work) {}
+
     const char* name;
-    void (*run)(CheckContext& context, Verdict& verdict);
+    const char* description;  // one line, for validate --list
+    Run run;
 };
 
 // Checks every library of this interface must pass, in running order.

@@ -146,11 +146,21 @@ void closeCheck(CheckContext& context, Verdict& verdict) {
 }  // namespace
 
 void addDispatchChecks(std::vector<Check>& checks) {
-    checks.push_back({"open.callback", openWithCallbackCheck});
-    checks.push_back({"open.no-callback", openWithoutCallbackCheck});
-    checks.push_back({"dispatch.opcodes", opcodesCheck});
-    checks.push_back({"dispatch.routine-field", routineFieldCheck});
-    checks.push_back({"close", closeCheck});
+    checks.push_back({"open.callback",
+                      "OP_OPEN with host pin counts of 3, 0, 1, 2, 5, -1 and 64",
+                      openWithCallbackCheck});
+    checks.push_back({"open.no-callback",
+                      "OP_OPEN, processing and events with no host callback at all",
+                      openWithoutCallbackCheck});
+    checks.push_back({"dispatch.opcodes",
+                      "unknown and storing opcodes answer 0, call nothing and leave the record alone",
+                      opcodesCheck});
+    checks.push_back({"dispatch.routine-field",
+                      "the shared routine-field answer: 1, the field's width and address, 0; the field holds record.process",
+                      routineFieldCheck});
+    checks.push_back({"close",
+                      "OP_CLOSE answers 1, opened or not, with or without a callback",
+                      closeCheck});
 }
 
 }  // namespace vorlix_tool

@@ -138,12 +138,24 @@ void identifyModule(CheckContext& context, Verdict& verdict) {
 }
 
 void addEntryChecks(std::vector<Check>& checks) {
-    checks.push_back({"exports", exportsCheck});
-    checks.push_back({"properties", propertiesCheck});
-    checks.push_back({"properties.refused", propertiesRefusedCheck});
-    checks.push_back({"make.refused", makeRefusedCheck});
-    checks.push_back({"record", recordCheck});
-    checks.push_back({"record.idle-process", idleCheck});
+    checks.push_back({"exports",
+                      "getModuleProperties and makeModule are in the export table by those names",
+                      exportsCheck});
+    checks.push_back({"properties",
+                      "index 0 answers 1 with its texts and version 2230, leaving the host's words at offsets 12 and 16 alone",
+                      propertiesCheck});
+    checks.push_back({"properties.refused",
+                      "other indices answer 0, still set the version, and touch neither the texts nor the host's words",
+                      propertiesRefusedCheck});
+    checks.push_back({"make.refused",
+                      "makeModule makes nothing for another index or kind",
+                      makeRefusedCheck});
+    checks.push_back({"record",
+                      "the instance record: magic, version, hostValue, object, zero words, three entries; one per instance; no host call while constructing",
+                      recordCheck});
+    checks.push_back({"record.idle-process",
+                      "before OP_OPEN the installed routine touches no buffer",
+                      idleCheck});
 }
 
 }  // namespace vorlix_tool

@@ -104,9 +104,15 @@ void badTargetCheck(CheckContext& context, Verdict& verdict) {
 }  // namespace
 
 void addEventChecks(std::vector<Check>& checks) {
-    checks.push_back({"events.all-types", allTypesCheck});
-    checks.push_back({"events.run-routine", runRoutineCheck});
-    checks.push_back({"events.bad-target", badTargetCheck});
+    checks.push_back({"events.all-types",
+                      "pin-state events of every state on every pin, forwarded and unknown events; events never written to",
+                      allTypesCheck});
+    checks.push_back({"events.run-routine",
+                      "EVENT_RUN_ROUTINE runs the routine once, on the object",
+                      runRoutineCheck});
+    checks.push_back({"events.bad-target",
+                      "pin-state events before open, outside the table and into unfilled records are survived",
+                      badTargetCheck});
 }
 
 }  // namespace vorlix_tool

@@ -84,6 +84,10 @@ void pinInfoCheck(CheckContext& context, Verdict& verdict) {
 
 }  // namespace
 
-void addPinInfoChecks(std::vector<Check>& checks) { checks.push_back({"pin-info", pinInfoCheck}); }
+void addPinInfoChecks(std::vector<Check>& checks) {
+    checks.push_back({"pin-info",
+                      "OP_PIN_INFO writes no spare word, and a refused index leaves the host's record as it was",
+                      pinInfoCheck});
+}
 
 }  // namespace vorlix_tool

@@ -113,12 +113,24 @@ void manyInstancesCheck(CheckContext& context, Verdict& verdict) {
 }  // namespace
 
 void addProcessChecks(std::vector<Check>& checks) {
-    checks.push_back({"process.silence", processCheck<SignalKind::Silence>});
-    checks.push_back({"process.noise", processCheck<SignalKind::Noise>});
-    checks.push_back({"process.infinity", processCheck<SignalKind::Infinity>});
-    checks.push_back({"process.nan", processCheck<SignalKind::NotANumber>});
-    checks.push_back({"process.subnormal", processCheck<SignalKind::Subnormal>});
-    checks.push_back({"instances.many", manyInstancesCheck});
+    checks.push_back({"process.silence",
+                      "silence at every block size, offset and placement: no write outside the block, none to an input",
+                      processCheck<SignalKind::Silence>});
+    checks.push_back({"process.noise",
+                      "noise at every block size, offset and placement: no write outside the block, none to an input",
+                      processCheck<SignalKind::Noise>});
+    checks.push_back({"process.infinity",
+                      "infinities at every block size, offset and placement: no write outside the block, none to an input",
+                      processCheck<SignalKind::Infinity>});
+    checks.push_back({"process.nan",
+                      "NaNs at every block size, offset and placement: no write outside the block, none to an input",
+                      processCheck<SignalKind::NotANumber>});
+    checks.push_back({"process.subnormal",
+                      "subnormals at every block size, offset and placement: no write outside the block, none to an input",
+                      processCheck<SignalKind::Subnormal>});
+    checks.push_back({"instances.many",
+                      "32 instances interleaved give what each gives alone",
+                      manyInstancesCheck});
 }
 
 }  // namespace vorlix_tool

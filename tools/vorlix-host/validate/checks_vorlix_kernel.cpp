@@ -85,6 +85,7 @@ void edgesCheck(CheckContext& context, Verdict& verdict) {
     y = bench.process(std::vector<float>(8, 1.5f), {0.25f}, 84, false, verdict, "next threshold");
     verdict.expect(!y.empty() && y[0] == 0.25f, "the next call did not take the new threshold");
     // A call of 0 samples reads no buffer at all: null ones must do.
+    verdict.step("calls of 0 samples with null buffers");
     for (int32_t pin = 0; pin < 3; ++pin) *bench.rig.variable(static_cast<size_t>(pin)) = nullptr;
     bench.rig.process(0, 0);
     bench.rig.process(1000, 0);
@@ -145,9 +146,15 @@ void randomCheck(CheckContext& context, Verdict& verdict) {
 }  // namespace
 
 void addVorlixKernelChecks(std::vector<Check>& checks) {
-    checks.push_back({"vorlix.kernel.worked", workedCheck});
-    checks.push_back({"vorlix.kernel.edges", edgesCheck});
-    checks.push_back({"vorlix.kernel.random", randomCheck});
+    checks.push_back({"vorlix.kernel.worked",
+                      "the worked values at T = 0.5, bit for bit, one sample per call, in place and in a block",
+                      workedCheck});
+    checks.push_back({"vorlix.kernel.edges",
+                      "limit, negative and zero thresholds, infinities, NaN, only the block's first Thresh sample, calls of 0 samples",
+                      edgesCheck});
+    checks.push_back({"vorlix.kernel.random",
+                      "random blocks at thresholds of every sort against the validator's own kernel, bit for bit",
+                      randomCheck});
 }
 
 }  // namespace vorlix_tool

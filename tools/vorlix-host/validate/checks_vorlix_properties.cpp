@@ -114,9 +114,15 @@ void openOrderCheck(CheckContext& context, Verdict& verdict) {
 }  // namespace
 
 void addVorlixPropertyChecks(std::vector<Check>& checks) {
-    checks.push_back({"vorlix.texts", textsCheck});
-    checks.push_back({"vorlix.pins", pinsCheck});
-    checks.push_back({"vorlix.open-order", openOrderCheck});
+    checks.push_back({"vorlix.texts",
+                      "the name, id and seven-line about text of qz:Vorlix",
+                      textsCheck});
+    checks.push_back({"vorlix.pins",
+                      "Signal, Thresh and Output with their defaults, flags untouched, Output's default text left as the host had it",
+                      pinsCheck});
+    checks.push_back({"vorlix.open-order",
+                      "open sends HOST_PIN_COUNT, then HOST_PROCESS_CHANGED; without a callback the kernel is still installed",
+                      openOrderCheck});
 }
 
 }  // namespace vorlix_tool

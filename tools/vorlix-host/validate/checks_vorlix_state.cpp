@@ -144,8 +144,12 @@ void settleCheck(CheckContext& context, Verdict& verdict) {
 }  // namespace
 
 void addVorlixStateChecks(std::vector<Check>& checks) {
-    checks.push_back({"vorlix.state-events", stateEventsCheck});
-    checks.push_back({"vorlix.settle", settleCheck});
+    checks.push_back({"vorlix.state-events",
+                      "each state event: HOST_STAMP, HOST_PIN_STATE for the Output, HOST_PROCESS_CHANGED only when the routine changes",
+                      stateEventsCheck});
+    checks.push_back({"vorlix.settle",
+                      "HOST_SETTLED one block size after a static event and at every later call; restarts, block size 0, streaming again",
+                      settleCheck});
 }
 
 }  // namespace vorlix_tool

@@ -1,5 +1,7 @@
 #include "isolation.h"
 
+#include "rig.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,8 +23,10 @@ uint32_t seedFor(const char* name, uint32_t seed) {
     return hash ^ seed;
 }
 
-Verdict runHere(const Check& check, const vorlix_host::ModuleLibrary& library, uint32_t seed) {
+Verdict runHere(const Check& check, const vorlix_host::ModuleLibrary& library, uint32_t seed,
+                std::function<void(char kind, const char* text)> listener) {
     Verdict verdict;
+    verdict.listener = std::move(listener);
     CheckContext context{library, seedFor(check.name, seed)};
     try {
         check.run(context, verdict);
@@ -31,35 +35,81 @@ Verdict runHere(const Check& check, const vorlix_host::ModuleLibrary& library, u
     } catch (...) {
         verdict.fail("an exception escaped");
     }
+    verdict.listener = nullptr;
     return verdict;
 }
 
-Verdict runInChild(const Check& check, const std::string& libraryPath, uint32_t seed) {
+std::string childRecord(char kind, const std::string& bytes) {
+    return kind + std::to_string(bytes.size()) + ":" + bytes;
+}
+
+// The verdict's record: "P" or "F", the data, a line feed, the detail.
+std::string verdictRecord(const Verdict& verdict) {
+    return childRecord('v', std::string(verdict.passed() ? "P" : "F") + verdict.data + "\n" + verdict.detail());
+}
+
+void runInChild(const Check& check, const std::string& libraryPath, uint32_t seed,
+                const std::function<void(const std::string& bytes)>& send) {
     vorlix_host::ModuleLibrary library;
     if (!library.load(libraryPath)) {
         Verdict verdict;
         verdict.fail("%s", library.error().c_str());
         verdict.data = library.lacksEntryPoints() ? kNoEntryPoints : kUnloadable;
-        return verdict;
+        send(verdictRecord(verdict));
+        return;
     }
-    return runHere(check, library, seed);
+    Rig::witnessFaults([&send](const std::string& text) { send(childRecord('f', text)); });
+    const Verdict verdict =
+        runHere(check, library, seed, [&send](char kind, const char* text) { send(childRecord(kind, text)); });
+    Rig::witnessFaults(nullptr);
+    send(verdictRecord(verdict));
 }
 
-// "P" or "F", the data, a line feed, then the detail.
-std::string encodeVerdict(const Verdict& verdict) {
-    return std::string(verdict.passed() ? "P" : "F") + verdict.data + "\n" + verdict.detail();
+ChildReport readChildRecords(const std::string& bytes) {
+    ChildReport report;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const char kind = bytes[at];
+        const size_t colon = bytes.find(':', at);
+        if (colon == std::string::npos || colon == at + 1 || colon - at > 12) break;
+        size_t length = 0;
+        for (size_t k = at + 1; k < colon; ++k) {
+            if (bytes[k] < '0' || bytes[k] > '9') return report;
+            length = length * 10 + static_cast<size_t>(bytes[k] - '0');
+        }
+        if (bytes.size() - colon - 1 < length) break;  // cut short by the child's end
+        const std::string payload = bytes.substr(colon + 1, length);
+        at = colon + 1 + length;
+        if (kind == 'f') {
+            report.verdict.failText(payload);
+            continue;
+        }
+        if (kind == 's') {
+            report.step = payload;
+            continue;
+        }
+        const size_t end = payload.find('\n');
+        if (kind != 'v' || payload.empty() || (payload[0] != 'P' && payload[0] != 'F') || end == std::string::npos)
+            break;
+        Verdict verdict;
+        verdict.data = payload.substr(1, end - 1);
+        if (!verdict.data.empty() && verdict.data.back() == '\r') verdict.data.pop_back();
+        const std::string detail = payload.substr(end + 1);
+        if (payload[0] == 'F') verdict.failText(detail);
+        else verdict.setDetail(detail);
+        report.verdict = verdict;
+        report.finished = true;
+        break;
+    }
+    return report;
 }
 
-Verdict decodeVerdict(const std::string& text, bool& complete) {
+Verdict endedEarly(const std::string& reason, const ChildReport& report) {
+    std::string text = reason;
+    if (!report.step.empty()) text += " during " + report.step;
+    if (!report.verdict.passed()) text += ", after recording: " + report.verdict.detail();
     Verdict verdict;
-    const size_t end = text.find('\n');
-    complete = !text.empty() && (text[0] == 'P' || text[0] == 'F') && end != std::string::npos;
-    if (!complete) return verdict;
-    verdict.data = text.substr(1, end - 1);
-    if (!verdict.data.empty() && verdict.data.back() == '\r') verdict.data.pop_back();
-    const std::string detail = text.substr(end + 1);
-    if (text[0] == 'F') verdict.fail("%s", detail.c_str());
-    else verdict.setDetail(detail);
+    verdict.failText(text);
     return verdict;
 }
 
@@ -86,13 +136,15 @@ Verdict runIsolated(const Check& check, const IsolationSettings& settings) {
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // a crash is expected, a core file is not wanted
         alarm(static_cast<unsigned>(settings.timeoutSeconds));
-        const std::string message = encodeVerdict(runInChild(check, settings.libraryPath, settings.seed));
-        size_t sent = 0;
-        while (sent < message.size()) {
-            const ssize_t n = write(channel[1], message.data() + sent, message.size() - sent);
-            if (n <= 0) break;
-            sent += static_cast<size_t>(n);
-        }
+        const int out = channel[1];
+        runInChild(check, settings.libraryPath, settings.seed, [out](const std::string& bytes) {
+            size_t sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = write(out, bytes.data() + sent, bytes.size() - sent);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+        });
         _exit(0);  // no destructors or exit handlers of the parent's state
     }
     close(channel[1]);
@@ -106,19 +158,18 @@ Verdict runIsolated(const Check& check, const IsolationSettings& settings) {
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    const ChildReport report = readChildRecords(message);
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-        if (signal == SIGALRM) failed.fail("did not finish within %d s", settings.timeoutSeconds);
-        else failed.fail("crashed: signal %d (%s)", signal, strsignal(signal));
-        return failed;
+        if (signal == SIGALRM)
+            return endedEarly("did not finish within " + std::to_string(settings.timeoutSeconds) + " s", report);
+        return endedEarly("crashed: signal " + std::to_string(signal) + " (" + strsignal(signal) + ")", report);
     }
-    bool complete = false;
-    Verdict verdict = decodeVerdict(message, complete);
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        failed.fail("ended without a verdict (exit status %d)", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        return failed;
-    }
-    return verdict;
+    if (!report.finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return endedEarly("ended without a verdict (exit status " +
+                              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")",
+                          report);
+    return report.verdict;
 }
 
 #else
@@ -191,17 +242,14 @@ Verdict runIsolated(const Check& check, const IsolationSettings& settings) {
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(readEnd);
-    if (timedOut) {
-        failed.fail("did not finish within %d s", settings.timeoutSeconds);
-        return failed;
+    const ChildReport report = readChildRecords(message);
+    if (timedOut) return endedEarly("did not finish within " + std::to_string(settings.timeoutSeconds) + " s", report);
+    if (!report.finished || code != 0) {
+        char reason[48];
+        std::snprintf(reason, sizeof reason, "crashed: exit code 0x%08lX", static_cast<unsigned long>(code));
+        return endedEarly(reason, report);
     }
-    bool complete = false;
-    Verdict verdict = decodeVerdict(message, complete);
-    if (!complete || code != 0) {
-        failed.fail("crashed: exit code 0x%08lX", static_cast<unsigned long>(code));
-        return failed;
-    }
-    return verdict;
+    return report.verdict;
 }
 
 #endif

@@ -3,9 +3,11 @@
 // Windows. The child loads the library itself, so even a crash in its load
 // notifications or static constructors stays there, and every check starts
 // from a freshly loaded library. A crash, a hang or an escaped exception
-// becomes a failed verdict.
+// becomes a failed verdict, which keeps the failures the check had recorded
+// before: the child passes each one on as it is recorded.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "check.h"
@@ -24,18 +26,37 @@ Verdict runIsolated(const Check& check, const IsolationSettings& settings);
 constexpr char kUnloadable[] = "unloadable";
 constexpr char kNoEntryPoints[] = "no-entry-points";
 
-// The child's side: loads the library, then runs the check here.
-Verdict runInChild(const Check& check, const std::string& libraryPath, uint32_t seed);
+// The child's side: loads the library, runs the check here, and hands
+// `send` each failure as it is recorded, then the verdict.
+void runInChild(const Check& check, const std::string& libraryPath, uint32_t seed,
+                const std::function<void(const std::string& bytes)>& send);
 
 // The check's own seed: the run's seed mixed with its name, so that one
 // check's draws do not depend on which others ran.
 uint32_t seedFor(const char* name, uint32_t seed);
 
-// Runs the check in this process, turning escaped exceptions into failures.
-Verdict runHere(const Check& check, const vorlix_host::ModuleLibrary& library, uint32_t seed);
+// Runs the check in this process, turning escaped exceptions into failures;
+// `listener` becomes the verdict's.
+Verdict runHere(const Check& check, const vorlix_host::ModuleLibrary& library, uint32_t seed,
+                std::function<void(char kind, const char* text)> listener = nullptr);
 
-// The verdict as one text the child hands back, and its reading.
-std::string encodeVerdict(const Verdict& verdict);
-Verdict decodeVerdict(const std::string& text, bool& complete);
+// What a child hands back: records of a kind letter, the length in decimal,
+// a colon and the bytes. "f" is one failure as it was recorded, "s" the
+// check's latest step, "v" the verdict at the end.
+std::string childRecord(char kind, const std::string& bytes);
+std::string verdictRecord(const Verdict& verdict);
+
+// What a child handed back: its verdict, or when it ended before its "v"
+// record (`finished` false) the failures it had recorded and its last step.
+struct ChildReport {
+    Verdict verdict;
+    bool finished = false;
+    std::string step;
+};
+ChildReport readChildRecords(const std::string& bytes);
+
+// The verdict of a child that crashed or hung (`reason`), with where it was
+// and what it had recorded before.
+Verdict endedEarly(const std::string& reason, const ChildReport& report);
 
 }  // namespace vorlix_tool

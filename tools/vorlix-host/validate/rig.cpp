@@ -1,6 +1,7 @@
 #include "rig.h"
 
 #include <cstring>
+#include <utility>
 
 namespace vorlix_tool {
 
@@ -92,14 +93,29 @@ void Rig::afterCall() {
     }
 }
 
+namespace {
+std::function<void(const std::string& text)>& faultWitness() {
+    static std::function<void(const std::string& text)> witness;
+    return witness;
+}
+}  // namespace
+
+void Rig::witnessFaults(std::function<void(const std::string& text)> witness) { faultWitness() = std::move(witness); }
+
 void Rig::fault(const std::string& text) {
     for (const std::string& seen : faults_)
         if (seen == text) return;
     faults_.push_back(text);
+    if (faultWitness()) faultWitness()(text);
 }
 
 void Rig::report(Verdict& verdict) {
-    for (const std::string& text : faults_) verdict.fail("%s", text.c_str());
+    // The witness has had these already: the verdict's listener is not told
+    // again.
+    std::function<void(char kind, const char* text)> listener;
+    if (faultWitness()) std::swap(listener, verdict.listener);
+    for (const std::string& text : faults_) verdict.failText(text);
+    if (faultWitness()) std::swap(listener, verdict.listener);
     faults_.clear();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ public:
     // Moves the protocol faults seen so far into `verdict`.
     void report(Verdict& verdict);
     void fault(const std::string& text);
+
+    // Told of every new fault of any rig the moment it is seen (a check's
+    // child process passes each on, in case the library crashes before the
+    // check reports it); null for none. The faults report() then moves into
+    // the verdict are not told to its listener again.
+    static void witnessFaults(std::function<void(const std::string& text)> witness);
 
     vorlix_host::HostInstance host;
 

@@ -20,6 +20,7 @@ VorlixBench::VorlixBench(const vorlix_host::ModuleLibrary& library, bool withCal
 std::vector<float> VorlixBench::process(const std::vector<float>& signal, const std::vector<float>& thresh,
                                         int32_t offset, bool inPlace, Verdict& verdict, const std::string& what) {
     const size_t count = signal.size();
+    verdict.step(what + ": " + std::to_string(count) + " samples at offset " + std::to_string(offset));
     const auto first = static_cast<size_t>(offset);
     const size_t size = first + count + kGuard;
     std::vector<float> buffers[3];
