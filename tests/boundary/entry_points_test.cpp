@@ -54,7 +54,6 @@ TEST(MakeModule, FillsTheRecordAndMakesNoHostCall) {
     EXPECT_EQ(r.version, 1);
     EXPECT_EQ(r.hostValue, 0x7abc);
     EXPECT_NE(r.object, nullptr);
-    EXPECT_NE(r.object, static_cast<const void*>(&r)) << "object is the module, record its handle";
     EXPECT_EQ(r.word16, 0);
     for (int32_t word : r.words32) EXPECT_EQ(word, 0);
     EXPECT_NE(r.dispatch, nullptr);

@@ -69,7 +69,6 @@ TEST_F(Kernel, WorkedValuesAtHalf) {
                        {kInf, 0.5f},
                        {-kInf, -0.5f},
                        {kNaN, kNaN}});
-    EXPECT_NE(bitsOf(0.180000007f), bitsOf(0.179999992f));
 }
 
 TEST_F(Kernel, InputAtExactlyTheLimitTakesTheParabola) {

@@ -61,8 +61,9 @@ IsolationSettings settings(int timeout) {
 
 TEST(Isolation, ChildEndingEarlyKeepsWhatItRecorded) {
     // A crash ends the child on the signal, or, under a sanitizer that
-    // catches it, with its exit status.
-    const std::string crashed = "(crashed: signal 11 \\(Segmentation fault\\)|ended without a verdict \\(exit status 1\\))";
+    // catches it, with the sanitizer's exit status (1 for AddressSanitizer,
+    // 66 for ThreadSanitizer).
+    const std::string crashed = "(crashed: signal 11 \\(Segmentation fault\\)|ended without a verdict \\(exit status (1|66)\\))";
     const struct {
         Check check;
         int timeout;

@@ -2,7 +2,9 @@
 // names its fault, and survives a library that crashes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 
 #include "tool_runner.h"
@@ -80,6 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+TEST(Validate, RunsNoCodeOfAFileWithoutEntryPoints) {
+    // The probe child loads the file and finds no entries; the exports
+    // check that follows reads the file without loading it again.
+    const std::string log = scratchDirectory("load-log") + "/loads";
+    ASSERT_EQ(setenv("VORLIX_LOAD_LOG", log.c_str(), 1), 0);
+    const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary("no_entry_points"));
+    unsetenv("VORLIX_LOAD_LOG");
+    EXPECT_TRUE(hasLine(run, "FAIL  exports: getModuleProperties is not exported")) << run.out;
+    std::ifstream loads(log);
+    int lines = 0;
+    for (std::string line; std::getline(loads, line);) ++lines;
+    EXPECT_EQ(lines, 1) << "loaded by the probe child only";
+}
 
 TEST(Validate, CrashingLibraryStillGetsEveryLine) {
     const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary("crash_on_unknown_event"));

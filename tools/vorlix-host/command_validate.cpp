@@ -112,12 +112,10 @@ int runValidate(const Options& options) {
     if (probe.data == kUnloadable) throw ToolError("cannot load module library: " + probe.detail());
     if (probe.data == kNoEntryPoints) {
         // The file loads but is no module library. The exports check reads
-        // only the file, so it runs here and says what is missing.
+        // only the file, without loading it, so it runs here and says what
+        // is missing.
         Result result{"exports", Verdict()};
-        vorlix_host::ModuleLibrary unloaded;
-        unloaded.load(settings.libraryPath);
-        for (const Check& check : genericChecks())
-            if (std::string(check.name) == "exports") result.verdict = runHere(check, unloaded, settings.seed);
+        checkExportTable(settings.libraryPath, result.verdict);
         if (result.verdict.passed()) result.verdict.fail("%s", probe.detail().c_str());
         results.push_back(result);
         if (!json) std::printf("FAIL  exports: %s\n", result.verdict.detail().c_str());

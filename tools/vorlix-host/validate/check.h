@@ -44,6 +44,10 @@ void addVorlixPropertyChecks(std::vector<Check>& checks);
 void addVorlixKernelChecks(std::vector<Check>& checks);
 void addVorlixStateChecks(std::vector<Check>& checks);
 
+// The exports check on the file alone: reads its export table and runs none
+// of its code, so the validator may run it in its own process.
+void checkExportTable(const std::string& path, Verdict& verdict);
+
 // Reads getModuleProperties(0)'s id into verdict.data (run isolated too).
 void identifyModule(CheckContext& context, Verdict& verdict);
 

@@ -14,6 +14,21 @@ namespace w = vorlix_host::wire;
 using vorlix_host::WireModuleInfo;
 using vorlix_host::WireRecord;
 
+void checkExportTable(const std::string& path, Verdict& verdict) {
+    std::vector<std::string> names;
+    std::string error;
+    if (!vorlix_host::readExportedNames(path, names, error)) {
+        verdict.fail("cannot read the export table: %s", error.c_str());
+        return;
+    }
+    const std::set<std::string> found(names.begin(), names.end());
+    for (const char* name : {"getModuleProperties", "makeModule"})
+        verdict.expect(found.count(name) == 1, "%s is not exported by that exact name", name);
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : " ") + name;
+    if (verdict.passed()) verdict.setDetail(listed);
+}
+
 namespace {
 
 // A pattern the module has no reason to write anywhere.
@@ -32,20 +47,7 @@ WireModuleInfo hostFilledInfo() {
     return info;
 }
 
-void exportsCheck(CheckContext& context, Verdict& verdict) {
-    std::vector<std::string> names;
-    std::string error;
-    if (!vorlix_host::readExportedNames(context.library.path(), names, error)) {
-        verdict.fail("cannot read the export table: %s", error.c_str());
-        return;
-    }
-    const std::set<std::string> found(names.begin(), names.end());
-    for (const char* name : {"getModuleProperties", "makeModule"})
-        verdict.expect(found.count(name) == 1, "%s is not exported by that exact name", name);
-    std::string listed;
-    for (const std::string& name : names) listed += (listed.empty() ? "" : " ") + name;
-    if (verdict.passed()) verdict.setDetail(listed);
-}
+void exportsCheck(CheckContext& context, Verdict& verdict) { checkExportTable(context.library.path(), verdict); }
 
 void propertiesCheck(CheckContext& context, Verdict& verdict) {
     WireModuleInfo info = hostFilledInfo();
