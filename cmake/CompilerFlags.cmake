@@ -14,10 +14,12 @@ endif()
 # - SSE2 arithmetic instead of the x87 default, whose 80-bit intermediates
 #   would round the kernel's double steps differently;
 # - no code assumes more than the 4-byte stack alignment that 32-bit Windows
-#   promises on entry; a function that needs more realigns its own frame;
+#   promises on entry, nor keeps more for the calls it makes: a function
+#   that needs more (an aligned vector spill) realigns its own frame, and
+#   no other function pays for a realignment;
 # - the C++ runtime linked in, so the DLL and the test programs import only
 #   the system's own DLLs.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  add_compile_options(-msse2 -mfpmath=sse -mincoming-stack-boundary=2)
+  add_compile_options(-msse2 -mfpmath=sse -mincoming-stack-boundary=2 -mpreferred-stack-boundary=2)
   add_link_options(-static)
 endif()

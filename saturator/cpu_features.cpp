@@ -14,8 +14,7 @@ namespace {
 // cache is constant-initialised (zero before any code of the library runs),
 // so it needs no guard; threads that race to fill it store the same value.
 constexpr unsigned kAsked = 1u << 0;
-constexpr unsigned kSse2 = 1u << 1;
-constexpr unsigned kAvx2 = 1u << 2;
+constexpr unsigned kAvx2 = 1u << 1;
 
 std::atomic<unsigned> cachedFeatures{0};
 
@@ -30,16 +29,6 @@ unsigned long long readXcr0() {
     return (static_cast<unsigned long long>(high) << 32) | low;
 }
 
-bool detectSse2() {
-#if defined(__x86_64__)
-    return true;
-#else
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    return (d & bit_SSE2) != 0;
-#endif
-}
-
 bool detectAvx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
@@ -52,7 +41,7 @@ bool detectAvx2() {
 }
 
 unsigned detectFeatures() {
-    return kAsked | (detectSse2() ? kSse2 : 0u) | (detectAvx2() ? kAvx2 : 0u);
+    return kAsked | (detectAvx2() ? kAvx2 : 0u);
 }
 
 #else
@@ -76,7 +65,6 @@ unsigned features() {
 
 }  // namespace
 
-bool cpuHasSse2() { return (features() & kSse2) != 0; }
 bool cpuHasAvx2() { return (features() & kAvx2) != 0; }
 
 }  // namespace vorlix

@@ -41,13 +41,42 @@ void Module::open() {
     setProcessRoutine(ProcessRoutine::of(processSaturate));
 }
 
-void processSaturate(void* object, int32_t offset, int32_t count) {
-    if (count <= 0) return;
+namespace {
+
+// The buffers of a call, taken from the module at every call.
+struct Span {
+    const float* signal;
+    float* output;
+    float threshold;
+};
+
+Span spanOf(void* object, int32_t offset) {
     auto* module = static_cast<Module*>(SEModule_base::fromObject(object));
     // The threshold is read once, here, so an output buffer that overlaps
     // Thresh cannot change it inside the block.
-    const float threshold = module->threshBuffer[offset];
-    saturateSpan(module->signalBuffer + offset, module->outputBuffer + offset, count, threshold);
+    return {module->signalBuffer + offset, module->outputBuffer + offset, module->threshBuffer[offset]};
+}
+
+// Four samples and more: four to seven in line (saturateSpan), longer ones
+// by a body. A routine of its own, reached by a jump with the host's own
+// arguments, so that processSaturate, which computes up to three samples,
+// spills no vector and makes no call: on the 32-bit build a routine that
+// does either realigns its frame, which the shortest blocks would pay for.
+__attribute__((noinline)) void processSaturateBlock(void* object, int32_t offset, int32_t count) {
+    const Span s = spanOf(object, offset);
+    saturateSpan(s.signal, s.output, count, s.threshold);
+}
+
+}  // namespace
+
+void processSaturate(void* object, int32_t offset, int32_t count) {
+    if (count > 3) {
+        processSaturateBlock(object, offset, count);
+        return;
+    }
+    if (count <= 0) return;
+    const Span s = spanOf(object, offset);
+    saturateSpan(s.signal, s.output, count, s.threshold);  // in line up to three
 }
 
 }  // namespace vorlix

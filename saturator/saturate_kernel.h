@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+// The vector bodies need SSE2 in the baseline: always so on x86-64, and on
+// 32-bit x86 where the build asks for it (the Windows target does).
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2__)
+#define VORLIX_KERNEL_X86 1
+#include "saturate_lanes_sse2.h"
+#else
+#define VORLIX_KERNEL_X86 0
+#endif
+
 namespace vorlix {
 
 // The per-call constants, fixed before the loop from the block's threshold.
@@ -56,23 +65,64 @@ inline float saturateSample(float x, const SaturateConstants& c) {
 void saturateSpanReference(const float* signal, float* output, int32_t count,
                            float threshold);
 
-// The shipped kernel: same bits as the reference, for any count and for
-// `output` equal to `signal`. The body (below) is chosen once, when the
-// library is loaded, from what the processor and the operating system
-// support; no call takes a lock or asks the processor.
-void saturateSpan(const float* signal, float* output, int32_t count,
-                  float threshold);
+// One sample on its own: the clip test comes first, so that a clipped sample
+// needs no division.
+inline float saturateSingle(float x, float threshold) {
+    if (std::fabs(x) > threshold + threshold) return std::signbit(x) ? -threshold : threshold;
+    return saturateSample(x, saturateConstants(threshold));
+}
 
-// The kernel bodies, one per instruction set. Scalar is portable C++ and
-// always there; Sse2 and Avx2 exist on x86 builds only, and Avx2 only where
-// the processor has AVX2 and the operating system saves the YMM registers.
+// Blocks of any count: the body suited to the count (below); count <= 0
+// touches nothing.
+void saturateBlock(const float* signal, float* output, int32_t count,
+                   float threshold);
+
+// Blocks of two to seven samples, computed right here, with no call: on x86
+// by the vector body's own short steps, in SSE2 registers; elsewhere by the
+// literal loop.
+inline void saturateFew(const float* signal, float* output, int32_t count, float threshold) {
+#if VORLIX_KERNEL_X86
+    saturateShort<LanesSse2>(signal, output, count, threshold);
+#else
+    saturateSpanReference(signal, output, count, threshold);
+#endif
+}
+
+constexpr int32_t kInlineBlock = 8;  // saturateSpan computes shorter blocks in line
+
+// The shipped kernel: same bits as the reference, for any count and for
+// `output` equal to `signal`. Blocks shorter than kInlineBlock are computed
+// in line, inside the caller's processing routine: one sample by the
+// definition, with the clip test before the division, two to seven by
+// saturateFew. Longer blocks go to saturateBlock, which runs the SSE2 body
+// below kLongBlock samples and from there on the best body this machine has,
+// chosen once when the library is loaded. No call takes a lock or asks the
+// processor.
+inline void saturateSpan(const float* signal, float* output, int32_t count,
+                         float threshold) {
+    if (count == 1) {
+        output[0] = saturateSingle(signal[0], threshold);
+    } else if (count > 1 && count < kInlineBlock) {
+        saturateFew(signal, output, count, threshold);
+    } else {
+        saturateBlock(signal, output, count, threshold);
+    }
+}
+
+// The kernel bodies. Sse2 is the body of every x86 build, whose baseline
+// includes SSE2; Avx2 is there too where the processor has AVX2 and the
+// operating system saves the YMM registers. Scalar, the literal loop, is the
+// body of builds for other processors only.
 enum class KernelBody { Scalar, Sse2, Avx2 };
 
 const char* kernelBodyName(KernelBody body);
 bool kernelBodyAvailable(KernelBody body);
 
-// The body saturateSpan runs on this machine.
+// The body saturateSpan runs on long blocks on this machine.
 KernelBody shippedKernelBody();
+
+// Blocks shorter than this do not pay for the AVX2 body's entry.
+constexpr int32_t kLongBlock = 32;
 
 // One chosen body, for tests and benchmarks. Returns false, touching
 // nothing, when that body is not available here.

@@ -1,6 +1,6 @@
-// Chooses the kernel body once and runs it. The shipped path is a test of
-// the count, one relaxed load of a function pointer and one indirect call
-// (a single sample runs the scalar definition inline instead). The body is
+// Chooses the body for each block. Short blocks always take the SSE2 body,
+// the baseline of every x86 build: a direct call, with nothing to choose.
+// From kLongBlock samples up the body is the best one the machine has,
 // chosen while the library is loaded; should a call come first, it goes
 // through the chooser, which stores the body for every later call. Threads
 // racing there all store the same value, and no lock is taken either way.
@@ -13,38 +13,33 @@ namespace vorlix {
 
 namespace {
 
-SaturateBody bodyOf(KernelBody body) {
-    switch (body) {
 #if VORLIX_KERNEL_X86
-        case KernelBody::Avx2: return saturateBodyAvx2;
-        case KernelBody::Sse2: return saturateBodySse2;
-#else
-        case KernelBody::Avx2:
-        case KernelBody::Sse2: break;
-#endif
-        case KernelBody::Scalar: return saturateBodyScalar;
-    }
-    return saturateBodyScalar;
+
+SaturateBody bodyOf(KernelBody body) {
+    return body == KernelBody::Avx2 ? saturateBodyAvx2 : saturateBodySse2;
 }
 
-KernelBody bestBody() {
-    if (kernelBodyAvailable(KernelBody::Avx2)) return KernelBody::Avx2;
-    if (kernelBodyAvailable(KernelBody::Sse2)) return KernelBody::Sse2;
-    return KernelBody::Scalar;
-}
+KernelBody bestBody() { return cpuHasAvx2() ? KernelBody::Avx2 : KernelBody::Sse2; }
 
 void chooseAndRun(const float* signal, float* output, int32_t count, float threshold);
 
-std::atomic<SaturateBody> shippedBody{chooseAndRun};
+std::atomic<SaturateBody> longBlockBody{chooseAndRun};
 
 void chooseAndRun(const float* signal, float* output, int32_t count, float threshold) {
     const SaturateBody body = bodyOf(bestBody());
-    shippedBody.store(body, std::memory_order_relaxed);
+    longBlockBody.store(body, std::memory_order_relaxed);
     body(signal, output, count, threshold);
 }
 
 [[maybe_unused]] const bool chosenAtLoad =
-    (shippedBody.store(bodyOf(bestBody()), std::memory_order_relaxed), true);
+    (longBlockBody.store(bodyOf(bestBody()), std::memory_order_relaxed), true);
+
+#else
+
+SaturateBody bodyOf(KernelBody) { return saturateSpanReference; }
+KernelBody bestBody() { return KernelBody::Scalar; }
+
+#endif
 
 }  // namespace
 
@@ -59,8 +54,8 @@ const char* kernelBodyName(KernelBody body) {
 
 bool kernelBodyAvailable(KernelBody body) {
     switch (body) {
-        case KernelBody::Scalar: return true;
-        case KernelBody::Sse2: return VORLIX_KERNEL_X86 && cpuHasSse2();
+        case KernelBody::Scalar: return !VORLIX_KERNEL_X86;
+        case KernelBody::Sse2: return VORLIX_KERNEL_X86;
         case KernelBody::Avx2: return VORLIX_KERNEL_X86 && cpuHasAvx2();
     }
     return false;
@@ -68,15 +63,17 @@ bool kernelBodyAvailable(KernelBody body) {
 
 KernelBody shippedKernelBody() { return bestBody(); }
 
-void saturateSpan(const float* signal, float* output, int32_t count,
-                  float threshold) {
+void saturateBlock(const float* signal, float* output, int32_t count, float threshold) {
     if (count <= 0) return;
-    if (count == 1) {
-        // One sample: the literal definition is the shortest path there is.
-        output[0] = saturateSample(signal[0], saturateConstants(threshold));
+#if VORLIX_KERNEL_X86
+    if (count < kLongBlock) {
+        saturateBodySse2(signal, output, count, threshold);
         return;
     }
-    shippedBody.load(std::memory_order_relaxed)(signal, output, count, threshold);
+    longBlockBody.load(std::memory_order_relaxed)(signal, output, count, threshold);
+#else
+    saturateSpanReference(signal, output, count, threshold);
+#endif
 }
 
 bool saturateSpanWith(KernelBody body, const float* signal, float* output,

@@ -14,7 +14,9 @@ void runBody(const float* signal, float* output, int32_t count, float threshold)
 std::vector<KernelUnderTest> kernelsUnderTest() {
     std::vector<KernelUnderTest> kernels;
     kernels.push_back({std::string("shipped (") + kernelBodyName(shippedKernelBody()) + ")",
-                       saturateSpan});
+                       [](const float* signal, float* output, int32_t count, float threshold) {
+                           saturateSpan(signal, output, count, threshold);
+                       }});
     const struct {
         KernelBody body;
         void (*run)(const float*, float*, int32_t, float);

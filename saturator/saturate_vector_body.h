@@ -1,0 +1,261 @@
+// The vector body, written once over a lane type and instantiated by each
+// target's file (saturate_kernel_sse2.cpp, saturate_kernel_avx2.cpp; the
+// SSE2 lane type also serves the short blocks saturateSpan computes in line). Floats
+// travel in quads of 128-bit registers; a lane type says how many quads one
+// step takes and how a quad's parabola is computed in double lanes. Only
+// those files (and, through saturate_lanes_sse2.h, saturate_kernel.h)
+// include this header, each compiling its own private
+// copy with its own instruction set (VEX encoding under -mavx2), hence the
+// unnamed namespace; the test kernel.target_symbols checks that the body
+// objects define nothing else the linker could share.
+//
+// A lane type L provides:
+//   kQuads                 quads per step (a step is 4 * kQuads samples);
+//   Doubles                its double constants, made by doubles(inverse)
+//                          from the inverse in both lanes;
+//   curve(magnitude, d)    the parabola on a quad of |x|, rounded to float;
+//   curvePair(magnitude, d) the same for lanes 0 and 1 only.
+//
+// How the rules written next to saturateSample are kept:
+//  - sign: every lane is computed on |x| and gets x's sign bit back by one
+//    xor at the end. That is exact: the clip value is T or -T by x's sign
+//    bit, and IEEE multiplication and rounding to nearest are symmetric in
+//    sign, so d * x = -(d * |x|) bit for bit, zeros and infinities included;
+//  - clip test: _mm_cmpgt_ps(|x|, limit) is an ordered compare, false when
+//    either side is NaN, like the scalar `>`;
+//  - parabola: |x| is widened to double lanes (exact), and |x| * inverse,
+//    1 - p and d * |x| are separate double operations (no fused multiply-add:
+//    the target files are built without FMA); the narrowing conversion
+//    rounds once to float, to nearest like the scalar cast;
+//  - +-0 with an infinite inverse: a per-call check picks the loop that puts
+//    +0 carrying T's sign into the zero lanes, which the final xor turns into
+//    the scalar -x or x;
+//  - a step whose lanes all clip skips the parabola, whose lanes the blend
+//    would discard: the same bits either way;
+//  - block ends: fewer than four samples load and store only their lanes;
+//    otherwise the last step is computed from input read before any store
+//    and written last, so an in-place block never reads output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <emmintrin.h>
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+
+namespace vorlix {
+namespace {
+
+// The constants of a call, as saturateConstants computes them, but in SSE2
+// registers: the same double operations (4 * T, 1 / that, rounded to float)
+// whatever the compiler does with scalar floating point on this target.
+template <class L>
+struct Constants {
+    __m128 threshold;  // T in every lane
+    __m128 limit;      // T + T in every lane
+    __m128 zeroValue;  // +0 with T's sign: the zero rule's magnitude
+    typename L::Doubles doubles;
+    bool infiniteInverse;
+};
+
+// The masks as vector constants, so that the compiler can read them from
+// memory rather than hold a register for each (the 32-bit build has eight).
+inline __m128 magnitudeMask() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
+inline __m128 signMask() { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u))); }
+
+// Computed in two lanes at once, which keeps the chain from T to the first
+// sample short: no move through a general register, no shuffle of the
+// quotient.
+template <class L>
+inline Constants<L> constantsOf(float threshold) {
+    Constants<L> c;
+    c.threshold = _mm_set1_ps(threshold);
+    const __m128d wide = _mm_cvtps_pd(c.threshold);
+    const __m128d quotient = _mm_div_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(4.0), wide));
+    const __m128 inverse = _mm_cvtpd_ps(quotient);  // lanes 0 and 1
+    // |inverse| above the largest float: infinite (false for NaN).
+    const __m128 magnitude = _mm_and_ps(inverse, magnitudeMask());
+    c.infiniteInverse = _mm_comigt_ss(magnitude, _mm_set_ss(3.40282347e38f)) != 0;
+    c.limit = _mm_add_ps(c.threshold, c.threshold);
+    c.zeroValue = _mm_and_ps(c.threshold, signMask());
+    c.doubles = L::doubles(_mm_cvtps_pd(inverse));  // exact widening, both lanes
+    return c;
+}
+
+// The parabola on |x| for lanes 0 and 1, rounded to float in the low half.
+inline __m128 curveOfPair(__m128 magnitudes, __m128d inverse, __m128d one) {
+    const __m128d m = _mm_cvtps_pd(magnitudes);
+    return _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(one, _mm_mul_pd(m, inverse)), m));
+}
+
+// Lanes 2 and 3 moved down (shufps rather than movhlps: on some cores the
+// latter competes with the conversions for one port).
+inline __m128 upperPair(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 3, 2)); }
+
+// Lanes of `whereSet` where `mask` is all ones, else of `otherwise`; the
+// masks come from compares, so both forms pick the same lanes.
+inline __m128 select(__m128 mask, __m128 whereSet, __m128 otherwise) {
+#if defined(__SSE4_1__)
+    return _mm_blendv_ps(otherwise, whereSet, mask);
+#else
+    return _mm_or_ps(_mm_and_ps(mask, whereSet), _mm_andnot_ps(mask, otherwise));
+#endif
+}
+
+// A quad taken apart: what every rule needs to know about its inputs.
+struct Split {
+    __m128 magnitude;
+    __m128 sign;
+    __m128 clip;  // all ones where |x| > limit
+};
+
+template <class L>
+inline Split split(__m128 x, const Constants<L>& k) {
+    Split q;
+    q.magnitude = _mm_and_ps(x, magnitudeMask());
+    q.sign = _mm_xor_ps(x, q.magnitude);
+    q.clip = _mm_cmpgt_ps(q.magnitude, k.limit);
+    return q;
+}
+
+// The clip value in every lane: what a lane gets when it clips.
+template <class L>
+inline __m128 held(const Split& q, const Constants<L>& k) {
+    return _mm_xor_ps(k.threshold, q.sign);
+}
+
+// The full step on one quad; kPairOnly when only lanes 0 and 1 matter.
+template <class L, bool kInfiniteInverse, bool kPairOnly = false>
+inline __m128 bend(const Split& q, const Constants<L>& k) {
+    __m128 curve = kPairOnly ? L::curvePair(q.magnitude, k.doubles) : L::curve(q.magnitude, k.doubles);
+    if (kInfiniteInverse) {
+        curve = select(_mm_cmpeq_ps(q.magnitude, _mm_setzero_ps()), k.zeroValue, curve);
+    }
+    return _mm_xor_ps(select(q.clip, k.threshold, curve), q.sign);
+}
+
+// The results of one step of kQuads quads, all computed before any store,
+// so that the block's last step may overlap the one before it.
+template <size_t kQuads>
+struct StepResult {
+    __m128 y[kQuads];
+
+    void store(float* out) const {
+        for (size_t j = 0; j < kQuads; ++j) _mm_storeu_ps(out + 4 * j, y[j]);
+    }
+};
+
+template <class L, bool kInfiniteInverse, size_t kQuads>
+inline StepResult<kQuads> step(const float* in, const Constants<L>& k) {
+    Split q[kQuads];
+    int allClip = 0xF;
+    for (size_t j = 0; j < kQuads; ++j) {
+        q[j] = split(_mm_loadu_ps(in + 4 * j), k);
+        allClip &= _mm_movemask_ps(q[j].clip);
+    }
+    StepResult<kQuads> r;
+    for (size_t j = 0; j < kQuads; ++j) {
+        r.y[j] = allClip == 0xF ? held(q[j], k) : bend<L, kInfiniteInverse>(q[j], k);
+    }
+    return r;
+}
+
+inline __m128 loadPartial(const float* p, int32_t n) {
+    if (n == 1) return _mm_load_ss(p);
+    const __m128 pair = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    if (n == 2) return pair;
+    return _mm_movelh_ps(pair, _mm_load_ss(p + 2));
+}
+
+inline void storePartial(float* p, __m128 v, int32_t n) {
+    if (n == 1) {
+        _mm_store_ss(p, v);
+        return;
+    }
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    if (n == 3) _mm_store_ss(p + 2, upperPair(v));
+}
+
+// One to three samples: only their lanes are read and written.
+template <class L, bool kInfiniteInverse>
+inline void runPartial(const float* signal, float* output, int32_t count, const Constants<L>& k) {
+    const Split q = split(loadPartial(signal, count), k);
+    const int valid = (1 << count) - 1;
+    __m128 y;
+    if ((_mm_movemask_ps(q.clip) & valid) == valid) {
+        y = held(q, k);
+    } else if (count < 3) {
+        y = bend<L, kInfiniteInverse, true>(q, k);
+    } else {
+        y = bend<L, kInfiniteInverse>(q, k);
+    }
+    storePartial(output, y, count);
+}
+
+// At least one step of kQuads quads: the last step first, then the others in
+// order, then the last one's store.
+template <class L, bool kInfiniteInverse, size_t kQuads>
+inline void runSteps(const float* signal, float* output, int32_t count, const Constants<L>& k) {
+    constexpr int32_t kWidth = static_cast<int32_t>(4 * kQuads);
+    const int32_t last = count - kWidth;
+    const StepResult<kQuads> lastResult = step<L, kInfiniteInverse, kQuads>(signal + last, k);
+    for (int32_t i = 0; i < last; i += kWidth) {
+        step<L, kInfiniteInverse, kQuads>(signal + i, k).store(output + i);
+    }
+    lastResult.store(output + last);
+}
+
+// Fewer than eight samples: one pass at most, so that few values are live
+// at once and the 32-bit build keeps them all in registers.
+template <class L, bool kInfiniteInverse>
+inline void runShort(const float* signal, float* output, int32_t count, const Constants<L>& k) {
+    if (count < 4) {
+        runPartial<L, kInfiniteInverse>(signal, output, count, k);
+    } else {
+        runSteps<L, kInfiniteInverse, 1>(signal, output, count, k);
+    }
+}
+
+constexpr int32_t kShortBlock = 8;
+
+// From eight samples up: the loop, in a function of its own, so that its
+// register spills (and on the 32-bit build the realignment of the frame
+// they need) cost nothing to the short blocks.
+template <class L>
+__attribute__((noinline)) void saturateLong(const float* signal, float* output, int32_t count,
+                                            float threshold) {
+    const Constants<L> k = constantsOf<L>(threshold);
+    if (k.infiniteInverse) {
+        runSteps<L, true, L::kQuads>(signal, output, count, k);
+    } else {
+        runSteps<L, false, L::kQuads>(signal, output, count, k);
+    }
+}
+
+// Fewer than kShortBlock samples: also for a caller that computes them in
+// line.
+template <class L>
+inline void saturateShort(const float* signal, float* output, int32_t count, float threshold) {
+    const Constants<L> k = constantsOf<L>(threshold);
+    if (k.infiniteInverse) {
+        runShort<L, true>(signal, output, count, k);
+    } else {
+        runShort<L, false>(signal, output, count, k);
+    }
+}
+
+// The body: any count of at least 1.
+template <class L>
+inline void saturateVector(const float* signal, float* output, int32_t count, float threshold) {
+    static_assert(4 * L::kQuads <= kShortBlock, "a long block holds at least one step");
+    if (count >= kShortBlock) {
+        saturateLong<L>(signal, output, count, threshold);
+    } else {
+        saturateShort<L>(signal, output, count, threshold);
+    }
+}
+
+}  // namespace
+}  // namespace vorlix
