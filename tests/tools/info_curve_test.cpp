@@ -14,6 +14,8 @@ namespace {
 TEST(Info, ShowsPropertiesPinsAndExports) {
     const ToolRun run = runTool(std::string("info --lib ") + VORLIX_LIBRARY_PATH);
     ASSERT_EQ(run.status, 0) << run.err;
+    const std::string tool = std::string("tool       vorlix-host ") + VORLIX_VERSION + "\n";
+    EXPECT_EQ(run.out.rfind(tool, 0), 0u) << run.out;
     for (const char* text : {"name       qz:Vorlix", "interface  2230", "Parabolic saturation.",
                              "Signal     in   audio   default \"0\"", "Thresh     in   audio   default \"5\"",
                              "Output     out  audio   default (none)", "exports    getModuleProperties makeModule\n"})

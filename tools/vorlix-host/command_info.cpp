@@ -17,6 +17,7 @@ int runInfo(const Options& options) {
     loadLibrary(options, library);
     const ModuleFacts facts = readModuleFacts(library);
 
+    std::printf("tool       vorlix-host %s\n", VORLIX_VERSION);
     std::printf("library    %s\n", library.path().c_str());
     std::printf("name       %s\n", facts.name.c_str());
     std::printf("id         %s\n", facts.id.c_str());

@@ -1,0 +1,184 @@
+# The release; sourced by ./dev, which sets ROOT and JOBS.
+#   release_make DIST   build the artefacts of the checked-out commit in
+#                       build/release/, check them, then replace DIST with
+#                       them (nothing is written to DIST on a failure)
+#
+# What goes into DIST (VERSION from project() in the top CMakeLists.txt):
+#   vorlix-VERSION-win32.zip              vorlix.dll, LICENSE, README.txt
+#   vorlix-VERSION-lv2-linux-ARCH.tar.gz  the bundle vorlix.lv2/
+#   vorlix-VERSION-src.tar.gz             git archive of the commit
+#   SHA256SUMS                            of those three
+#   debug/                                the split-off debug information,
+#                                         for crash reports; not for download
+#
+# Every time in the archives is the commit's time (SOURCE_DATE_EPOCH), so
+# two releases of one commit are byte-identical wherever and whenever they
+# are made (see cmake/Reproducible.cmake for the binaries).
+
+release_fail() {
+  echo "./dev release: $*" >&2
+  return 1
+}
+
+release_version() {
+  sed -n 's/^project(vorlix VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
+# The value of a variable in a build folder's CMake cache.
+release_cache_value() {
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+release_make() {
+  local dist="$1"
+  local version name commit arch
+  version=$(release_version)
+  [ -n "$version" ] || release_fail "no project(vorlix VERSION x.y.z) in CMakeLists.txt" || return 1
+  name="vorlix-$version"
+  commit=$(git -C "$ROOT" rev-parse --verify HEAD) || release_fail "not a git checkout" || return 1
+  if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
+    release_fail "the checkout has uncommitted changes; a release is made from a commit (commit or stash them first)"
+    return 1
+  fi
+  SOURCE_DATE_EPOCH=$(git -C "$ROOT" log -1 --format=%ct "$commit")
+  export SOURCE_DATE_EPOCH
+  arch=$(uname -m)
+  echo "== release $version of ${commit:0:12} (commit time $SOURCE_DATE_EPOCH)"
+
+  local work="$ROOT/build/release"
+  local out="$work/dist"
+  rm -rf "$work"
+  mkdir -p "$out"
+
+  echo "== building the release presets"
+  # From empty folders, so that nothing left by an earlier build is packed.
+  rm -rf "$ROOT/build/release-win32" "$ROOT/build/release-native"
+  cmake --preset release-win32 >/dev/null && cmake --build --preset release-win32 -j "$JOBS" || return 1
+  cmake --preset release-native >/dev/null && cmake --build --preset release-native -j "$JOBS" || return 1
+  local win_objcopy native_objcopy
+  win_objcopy=$(release_cache_value "$ROOT/build/release-win32" CMAKE_OBJCOPY)
+  native_objcopy=$(release_cache_value "$ROOT/build/release-native" CMAKE_OBJCOPY)
+
+  echo "== $name-win32.zip"
+  local win="$work/stage/win32"
+  mkdir -p "$win"
+  cp "$ROOT/build/release-win32/plugin/vorlix.dll" "$win/"
+  "$ROOT/tools/release/split-debug.sh" "$win_objcopy" "$win/vorlix.dll" "$out/debug/$name-win32/vorlix.dll.debug"
+  cp "$ROOT/LICENSE" "$win/"
+  # Windows line ends for the one file a Windows user opens.
+  sed "s/@VERSION@/$version/g; s/\$/\r/" "$ROOT/tools/release/README.txt.in" >"$win/README.txt"
+  python3 "$ROOT/tools/release/pack.py" zip "$out/$name-win32.zip" "$win" --mtime "$SOURCE_DATE_EPOCH"
+
+  echo "== $name-lv2-linux-$arch.tar.gz"
+  local bundle="$ROOT/build/release-native/lv2/vorlix.lv2"
+  if [ ! -f "$bundle/manifest.ttl" ]; then
+    release_fail "the release-native build made no LV2 bundle ($bundle/manifest.ttl is missing)"
+    return 1
+  fi
+  local lv2="$work/stage/lv2"
+  mkdir -p "$lv2"
+  cp -R "$bundle" "$lv2/"
+  local so
+  for so in "$lv2"/vorlix.lv2/*.so; do
+    "$ROOT/tools/release/split-debug.sh" "$native_objcopy" "$so" \
+      "$out/debug/$name-lv2-linux-$arch/$(basename "$so").debug"
+  done
+  cp "$ROOT/LICENSE" "$lv2/vorlix.lv2/"
+  python3 "$ROOT/tools/release/pack.py" tar.gz "$out/$name-lv2-linux-$arch.tar.gz" "$lv2" --mtime "$SOURCE_DATE_EPOCH"
+
+  echo "== $name-src.tar.gz"
+  # git archive stamps every entry with the commit's time; its modes follow
+  # tar.umask and its line ends the eol settings, so both are pinned here.
+  git -C "$ROOT" -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf \
+    archive --format=tar --prefix="$name/" "$commit" | gzip -9 -n >"$out/$name-src.tar.gz"
+
+  (cd "$out" && sha256sum "$name-win32.zip" "$name-lv2-linux-$arch.tar.gz" "$name-src.tar.gz" >SHA256SUMS)
+
+  release_check "$work" "$name" "$arch" "$version" || return 1
+
+  rm -rf "$dist"
+  mv "$out" "$dist"
+  echo "== written to $dist/"
+  (cd "$dist" && ls -l --time-style=+ ./*.zip ./*.tar.gz SHA256SUMS | awk '{ printf "  %9d  %s\n", $5, $NF }')
+  echo "  ($(stat -c %s "$win/vorlix.dll") bytes vorlix.dll inside the zip)"
+  cat "$dist/SHA256SUMS"
+}
+
+# A shipped binary has no debug sections left and names its debug file.
+release_check_stripped() {
+  local objdump="$1" file="$2" sections
+  sections=$("$objdump" -h "$file") || return 1
+  if grep -q ' \.debug_' <<<"$sections"; then
+    release_fail "$file still carries debug sections"
+    return 1
+  fi
+  grep -q ' \.gnu_debuglink' <<<"$sections" || release_fail "$file has no debuglink"
+}
+
+# What ships, taken back out of the archives: the sums hold, the zip holds
+# exactly its three files, its DLL is stripped, passes validate under Wine,
+# and exports and imports what the tested build/win32/vorlix.dll does; the
+# bundle's shared objects are stripped, lilv finds its plug-ins and the
+# object describes each of them.
+release_check() {
+  local work="$1" name="$2" arch="$3" version="$4"
+  local out="$work/dist" check="$work/check"
+  echo "== checking what ships"
+  (cd "$out" && sha256sum --quiet -c SHA256SUMS) || release_fail "SHA256SUMS does not check" || return 1
+
+  mkdir -p "$check/win32" "$check/lv2" "$check/src"
+  local listing
+  listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' \
+    "$out/$name-win32.zip")
+  [ "$listing" = "LICENSE README.txt vorlix.dll" ] ||
+    release_fail "the zip holds [$listing], not [LICENSE README.txt vorlix.dll]" || return 1
+  python3 -m zipfile -e "$out/$name-win32.zip" "$check/win32"
+  tar -xzf "$out/$name-lv2-linux-$arch.tar.gz" -C "$check/lv2"
+  tar -xzf "$out/$name-src.tar.gz" -C "$check/src"
+
+  release_check_stripped "$(release_cache_value "$ROOT/build/release-win32" CMAKE_OBJDUMP)" "$check/win32/vorlix.dll" || return 1
+  local so
+  for so in "$check"/lv2/vorlix.lv2/*.so; do
+    release_check_stripped "$(release_cache_value "$ROOT/build/release-native" CMAKE_OBJDUMP)" "$so" || return 1
+  done
+
+  grep -q "^project(vorlix VERSION $version " "$check/src/$name/CMakeLists.txt" ||
+    release_fail "the source archive's CMakeLists.txt is not version $version" || return 1
+
+  # The tested Win32 build: the tool that validates, and the DLL to compare with.
+  need_win32_packages
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j "$JOBS" --target vorlix vorlix-host || return 1
+  cmake -DOBJDUMP="$(release_cache_value "$ROOT/build/win32" CMAKE_OBJDUMP)" -DDLL="$check/win32/vorlix.dll" \
+    -DSAME_AS="$ROOT/build/win32/vorlix.dll" -P "$ROOT/tests/platform/check_dll_tables.cmake" || return 1
+
+  (
+    # shellcheck source=tools/dev/wine-env.sh
+    . "$ROOT/tools/dev/wine-env.sh"
+    wine_env_start "$ROOT/build/win32/wine-prefix" || exit 1
+    wine "$ROOT/build/win32/vorlix-host.exe" validate --lib "$check/win32/vorlix.dll" >"$check/validate.txt" 2>&1
+  ) || { cat "$check/validate.txt" >&2; release_fail "the zip's DLL fails validate"; return 1; }
+  echo "  validate (zip's DLL, under Wine): $(tail -n 1 "$check/validate.txt")"
+
+  # lilv sees the plug-ins that the built bundle holds, and the stripped
+  # object still loads and describes each of them.
+  local plugins built count
+  plugins=$(LV2_PATH="$check/lv2" lv2ls)
+  built=$(LV2_PATH="$ROOT/build/release-native/lv2" lv2ls)
+  [ -n "$plugins" ] && [ "$plugins" = "$built" ] ||
+    release_fail "lilv finds [$plugins] in the tarball's bundle, not [$built]" || return 1
+  count=$(python3 - "$check/lv2/vorlix.lv2/vorlix.so" <<'PY'
+import ctypes, sys
+lookup = ctypes.CDLL(sys.argv[1]).lv2_descriptor
+lookup.restype, lookup.argtypes = ctypes.c_void_p, [ctypes.c_uint32]
+count = 0
+while count < 64 and lookup(count):  # a bound, should the list never end
+    count += 1
+print(count)
+PY
+  )
+  [ "$count" -eq "$(wc -l <<<"$plugins")" ] ||
+    release_fail "the tarball's vorlix.so describes $count plug-ins, lilv lists $(wc -l <<<"$plugins")" || return 1
+  echo "  lv2ls (tarball's bundle): $(tr '\n' ' ' <<<"$plugins")"
+  echo "  lv2_descriptor (tarball's vorlix.so): $count plug-ins"
+}
