@@ -116,6 +116,22 @@ TEST_F(Kernel, AThresholdChangeInsideABlockCountsFromTheNextCall) {
     for (size_t k = 4; k < 8; ++k) EXPECT_EQ(output[k], 1.21875f);  // 1.5 - 1.5*1.5/8
 }
 
+// Sample by sample, as a host at a block size of 1 calls: every call follows
+// its own threshold, with +0 and -0 told apart, NaN included, and the first
+// call at -0 not taken for the +0 an instance starts from.
+TEST_F(Kernel, OneSampleCallsFollowEveryThresholdChange) {
+    const struct {
+        float t;
+        Sample sample;
+    } calls[] = {
+        {-0.0f, {0.0f, -0.0f}}, {0.0f, {0.0f, 0.0f}},     {-0.0f, {0.0f, -0.0f}},
+        {0.0f, {-1.0f, -0.0f}}, {0.5f, {0.25f, 0.21875f}}, {2.0f, {1.5f, 1.21875f}},
+        {2.0f, {-1.5f, -1.21875f}}, {0.5f, {1.5f, 0.5f}}, {kNaN, {0.25f, kNaN}},
+        {0.5f, {0.5f, 0.375f}},
+    };
+    for (const auto& call : calls) expectBlock(call.t, {call.sample});
+}
+
 TEST_F(Kernel, InPlaceGivesTheSameSamplesAsSeparateBuffers) {
     std::vector<float> shared(kFrames);
     for (size_t k = 0; k < kFrames; ++k) {
