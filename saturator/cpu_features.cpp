@@ -50,7 +50,8 @@ unsigned detectFeatures() { return kAsked; }
 
 #endif
 
-// CPUID is slow (under a hypervisor it traps), so the processor is asked once.
+// CPUID is slow (under a hypervisor it traps), so the processor is asked
+// once; the kernel's chooser asks while the library is loaded.
 unsigned features() {
     unsigned known = cachedFeatures.load(std::memory_order_relaxed);
     if (known == 0) {
@@ -59,9 +60,6 @@ unsigned features() {
     }
     return known;
 }
-
-// Asked while the library is loaded, so that no call of the host does it.
-[[maybe_unused]] const unsigned askedAtLoad = features();
 
 }  // namespace
 

@@ -25,14 +25,19 @@ void chooseAndRun(const float* signal, float* output, int32_t count, float thres
 
 std::atomic<SaturateBody> longBlockBody{chooseAndRun};
 
-void chooseAndRun(const float* signal, float* output, int32_t count, float threshold) {
+// Asks the processor (once, through the feature cache) and stores the body.
+SaturateBody chooseBody() {
     const SaturateBody body = bodyOf(bestBody());
     longBlockBody.store(body, std::memory_order_relaxed);
-    body(signal, output, count, threshold);
+    return body;
 }
 
-[[maybe_unused]] const bool chosenAtLoad =
-    (longBlockBody.store(bodyOf(bestBody()), std::memory_order_relaxed), true);
+void chooseAndRun(const float* signal, float* output, int32_t count, float threshold) {
+    chooseBody()(signal, output, count, threshold);
+}
+
+// While the library is loaded, so that no call of the host asks the processor.
+[[maybe_unused]] const SaturateBody chosenAtLoad = chooseBody();
 
 #else
 
