@@ -58,25 +58,42 @@ Span spanOf(void* object, int32_t offset) {
 }
 
 // Four samples and more: four to seven in line (saturateSpan), longer ones
-// by a body. A routine of its own, reached by a jump with the host's own
-// arguments, so that processSaturate, which computes up to three samples,
-// spills no vector and makes no call: on the 32-bit build a routine that
-// does either realigns its frame, which the shortest blocks would pay for.
+// by a body.
 __attribute__((noinline)) void processSaturateBlock(void* object, int32_t offset, int32_t count) {
     const Span s = spanOf(object, offset);
     saturateSpan(s.signal, s.output, count, s.threshold);
 }
 
+// Up to three samples, in line. T goes straight from the Thresh buffer into
+// the lanes: read once, before the output (which may overlap it) is written.
+template <int32_t kCount>
+void processFew(void* object, int32_t offset) {
+    auto* module = static_cast<Module*>(SEModule_base::fromObject(object));
+    saturateFew(module->signalBuffer + offset, module->outputBuffer + offset, kCount,
+                module->threshBuffer + offset);
+}
+
+template <int32_t kCount>
+__attribute__((noinline)) void processSaturateFew(void* object, int32_t offset) {
+    processFew<kCount>(object, offset);
+}
+
 }  // namespace
 
+// The routines are reached by jumps with the host's own arguments, each
+// computing its blocks with no call, so that none pays for another's
+// registers: on the 32-bit build a routine that spills a vector realigns
+// its frame.
 void processSaturate(void* object, int32_t offset, int32_t count) {
-    if (count > 3) {
+    if (count == 1) {
+        processFew<1>(object, offset);
+    } else if (count == 2) {
+        processSaturateFew<2>(object, offset);
+    } else if (count == 3) {
+        processSaturateFew<3>(object, offset);
+    } else if (count > 3) {
         processSaturateBlock(object, offset, count);
-        return;
     }
-    if (count <= 0) return;
-    const Span s = spanOf(object, offset);
-    saturateSpan(s.signal, s.output, count, s.threshold);  // in line up to three
 }
 
 }  // namespace vorlix

@@ -65,22 +65,26 @@ inline float saturateSample(float x, const SaturateConstants& c) {
 void saturateSpanReference(const float* signal, float* output, int32_t count,
                            float threshold);
 
-// One sample on its own: the clip test comes first, so that a clipped sample
-// needs no division.
-inline float saturateSingle(float x, float threshold) {
-    if (std::fabs(x) > threshold + threshold) return std::signbit(x) ? -threshold : threshold;
-    return saturateSample(x, saturateConstants(threshold));
-}
-
 // Blocks of any count: the body suited to the count (below); count <= 0
 // touches nothing.
 void saturateBlock(const float* signal, float* output, int32_t count,
                    float threshold);
 
-// Blocks of two to seven samples, computed right here, with no call: on x86
-// by the vector body's own short steps, in SSE2 registers; elsewhere by the
-// literal loop.
-inline void saturateFew(const float* signal, float* output, int32_t count, float threshold) {
+// One to three samples, computed right here, with no call and no branch on
+// the data: on x86 by the vector body's own steps in one SSE2 register;
+// elsewhere by the literal loop. T is read from `threshold` once, before any
+// output is written, so a caller can pass the block's first Thresh sample
+// in place.
+inline void saturateFew(const float* signal, float* output, int32_t count, const float* threshold) {
+#if VORLIX_KERNEL_X86
+    saturateUpToThree<LanesSse2>(signal, output, count, threshold);
+#else
+    saturateSpanReference(signal, output, count, *threshold);
+#endif
+}
+
+// Four to seven samples, in line: on x86 one overlapping pair of quads.
+inline void saturateShortBlock(const float* signal, float* output, int32_t count, float threshold) {
 #if VORLIX_KERNEL_X86
     saturateShort<LanesSse2>(signal, output, count, threshold);
 #else
@@ -92,18 +96,18 @@ constexpr int32_t kInlineBlock = 8;  // saturateSpan computes shorter blocks in 
 
 // The shipped kernel: same bits as the reference, for any count and for
 // `output` equal to `signal`. Blocks shorter than kInlineBlock are computed
-// in line, inside the caller's processing routine: one sample by the
-// definition, with the clip test before the division, two to seven by
-// saturateFew. Longer blocks go to saturateBlock, which runs the SSE2 body
-// below kLongBlock samples and from there on the best body this machine has,
-// chosen once when the library is loaded. No call takes a lock or asks the
-// processor.
+// in line, inside the caller's processing routine: up to three samples by
+// saturateFew, four to seven by saturateShortBlock. Longer blocks go to
+// saturateBlock, which runs the SSE2 body below kLongBlock samples and from
+// there on the best body this machine has, chosen once when the library is
+// loaded. No call takes a lock or asks the processor.
 inline void saturateSpan(const float* signal, float* output, int32_t count,
                          float threshold) {
-    if (count == 1) {
-        output[0] = saturateSingle(signal[0], threshold);
-    } else if (count > 1 && count < kInlineBlock) {
-        saturateFew(signal, output, count, threshold);
+    if (count <= 0) return;
+    if (count < 4) {
+        saturateFew(signal, output, count, &threshold);
+    } else if (count < kInlineBlock) {
+        saturateShortBlock(signal, output, count, threshold);
     } else {
         saturateBlock(signal, output, count, threshold);
     }

@@ -27,9 +27,20 @@
 //    1 - p and d * |x| are separate double operations (no fused multiply-add:
 //    the target files are built without FMA); the narrowing conversion
 //    rounds once to float, to nearest like the scalar cast;
-//  - +-0 with an infinite inverse: a per-call check picks the loop that puts
-//    +0 carrying T's sign into the zero lanes, which the final xor turns into
-//    the scalar -x or x;
+//  - the inverse: 0.25f / T as one float division gives the bits of the
+//    double quotient 1 / (4T) rounded to float, for every T (checked over
+//    all 2^32 of them): a float midpoint has 25 significant bits, so the
+//    exact quotient is either on one or at least 2^-48 of itself away, far
+//    beyond the double's error, and a double overflows or underflows
+//    nowhere near these values;
+//  - +-0 with an infinite inverse: the zero lanes are held, like clipped
+//    ones, at T * 0, which is +0 carrying T's sign and which the final xor
+//    turns into the scalar -x or x. T * 0 is NaN where T is NaN or
+//    infinite, and no lane equals NaN, so those lanes keep the parabola, as
+//    the scalar code does; a lane that clips takes T. Where the inverse is
+//    finite the parabola of +-0 is +0 = T * 0 already, so the loops for such
+//    a T leave the zero lanes out, and the short blocks, which have no
+//    per-call choice of loop, hold them whatever T is;
 //  - a step whose lanes all clip skips the parabola, whose lanes the blend
 //    would discard: the same bits either way;
 //  - block ends: fewer than four samples load and store only their lanes;
@@ -53,9 +64,9 @@ namespace {
 // whatever the compiler does with scalar floating point on this target.
 template <class L>
 struct Constants {
-    __m128 threshold;  // T in every lane
-    __m128 limit;      // T + T in every lane
-    __m128 zeroValue;  // +0 with T's sign: the zero rule's magnitude
+    __m128 threshold;  // T in every lane the caller uses
+    __m128 limit;      // T + T
+    __m128 zeroValue;  // T * 0: +0 with T's sign, the zero rule's magnitude
     typename L::Doubles doubles;
     bool infiniteInverse;
 };
@@ -65,23 +76,25 @@ struct Constants {
 inline __m128 magnitudeMask() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
 inline __m128 signMask() { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u))); }
 
-// Computed in two lanes at once, which keeps the chain from T to the first
-// sample short: no move through a general register, no shuffle of the
-// quotient.
+// From T in lane 0, or in every lane the caller uses. One float division
+// and one widening keep the chain from T to the first sample short.
 template <class L>
-inline Constants<L> constantsOf(float threshold) {
+inline Constants<L> constantsOf(__m128 threshold) {
     Constants<L> c;
-    c.threshold = _mm_set1_ps(threshold);
-    const __m128d wide = _mm_cvtps_pd(c.threshold);
-    const __m128d quotient = _mm_div_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(4.0), wide));
-    const __m128 inverse = _mm_cvtpd_ps(quotient);  // lanes 0 and 1
+    c.threshold = threshold;
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(0.25f), threshold);
     // |inverse| above the largest float: infinite (false for NaN).
     const __m128 magnitude = _mm_and_ps(inverse, magnitudeMask());
     c.infiniteInverse = _mm_comigt_ss(magnitude, _mm_set_ss(3.40282347e38f)) != 0;
-    c.limit = _mm_add_ps(c.threshold, c.threshold);
-    c.zeroValue = _mm_and_ps(c.threshold, signMask());
-    c.doubles = L::doubles(_mm_cvtps_pd(inverse));  // exact widening, both lanes
+    c.limit = _mm_add_ps(threshold, threshold);
+    c.zeroValue = _mm_mul_ps(threshold, _mm_setzero_ps());
+    c.doubles = L::doubles(_mm_cvtps_pd(inverse));  // exact widening, lanes 0 and 1
     return c;
+}
+
+template <class L>
+inline Constants<L> constantsOf(float threshold) {
+    return constantsOf<L>(_mm_set1_ps(threshold));
 }
 
 // The parabola on |x| for lanes 0 and 1, rounded to float in the low half.
@@ -127,13 +140,20 @@ inline __m128 held(const Split& q, const Constants<L>& k) {
 }
 
 // The full step on one quad; kPairOnly when only lanes 0 and 1 matter.
-template <class L, bool kInfiniteInverse, bool kPairOnly = false>
+// kZeroRule puts T * 0 into the zero lanes: needed where the inverse is
+// infinite, right for any T.
+template <class L, bool kZeroRule, bool kPairOnly = false>
 inline __m128 bend(const Split& q, const Constants<L>& k) {
-    __m128 curve = kPairOnly ? L::curvePair(q.magnitude, k.doubles) : L::curve(q.magnitude, k.doubles);
-    if (kInfiniteInverse) {
-        curve = select(_mm_cmpeq_ps(q.magnitude, _mm_setzero_ps()), k.zeroValue, curve);
+    // The lanes that keep no parabola, and what they get, settled before
+    // the parabola so that few values stay live across it.
+    __m128 heldLanes = q.clip;
+    __m128 heldValue = k.threshold;
+    if (kZeroRule) {
+        heldValue = select(q.clip, k.threshold, k.zeroValue);
+        heldLanes = _mm_or_ps(q.clip, _mm_cmpeq_ps(q.magnitude, k.zeroValue));
     }
-    return _mm_xor_ps(select(q.clip, k.threshold, curve), q.sign);
+    const __m128 curve = kPairOnly ? L::curvePair(q.magnitude, k.doubles) : L::curve(q.magnitude, k.doubles);
+    return _mm_xor_ps(select(heldLanes, heldValue, curve), q.sign);
 }
 
 // The results of one step of kQuads quads, all computed before any store,
@@ -147,7 +167,7 @@ struct StepResult {
     }
 };
 
-template <class L, bool kInfiniteInverse, size_t kQuads>
+template <class L, bool kZeroRule, size_t kQuads>
 inline StepResult<kQuads> step(const float* in, const Constants<L>& k) {
     Split q[kQuads];
     int allClip = 0xF;
@@ -157,65 +177,63 @@ inline StepResult<kQuads> step(const float* in, const Constants<L>& k) {
     }
     StepResult<kQuads> r;
     for (size_t j = 0; j < kQuads; ++j) {
-        r.y[j] = allClip == 0xF ? held(q[j], k) : bend<L, kInfiniteInverse>(q[j], k);
+        r.y[j] = allClip == 0xF ? held(q[j], k) : bend<L, kZeroRule>(q[j], k);
     }
     return r;
 }
 
-inline __m128 loadPartial(const float* p, int32_t n) {
-    if (n == 1) return _mm_load_ss(p);
+template <int32_t kCount>
+inline __m128 loadPartial(const float* p) {
+    if (kCount == 1) return _mm_load_ss(p);
     const __m128 pair = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
-    if (n == 2) return pair;
+    if (kCount == 2) return pair;
     return _mm_movelh_ps(pair, _mm_load_ss(p + 2));
 }
 
-inline void storePartial(float* p, __m128 v, int32_t n) {
-    if (n == 1) {
+template <int32_t kCount>
+inline void storePartial(float* p, __m128 v) {
+    if (kCount == 1) {
         _mm_store_ss(p, v);
         return;
     }
     _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
-    if (n == 3) _mm_store_ss(p + 2, upperPair(v));
+    if (kCount == 3) _mm_store_ss(p + 2, upperPair(v));
 }
 
-// One to three samples: only their lanes are read and written.
-template <class L, bool kInfiniteInverse>
-inline void runPartial(const float* signal, float* output, int32_t count, const Constants<L>& k) {
-    const Split q = split(loadPartial(signal, count), k);
-    const int valid = (1 << count) - 1;
-    __m128 y;
-    if ((_mm_movemask_ps(q.clip) & valid) == valid) {
-        y = held(q, k);
-    } else if (count < 3) {
-        y = bend<L, kInfiniteInverse, true>(q, k);
+// One to three samples, only their lanes read and written, with no branch:
+// a block this short has no run of clipped samples worth a test, and T is
+// read straight into the lanes the samples use.
+template <class L, int32_t kCount>
+inline void runFew(const float* signal, float* output, const float* threshold) {
+    static_assert(kCount >= 1 && kCount <= 3, "one to three samples");
+    const Constants<L> k = constantsOf<L>(kCount == 1 ? _mm_load_ss(threshold) : _mm_load1_ps(threshold));
+    const Split q = split(loadPartial<kCount>(signal), k);
+    storePartial<kCount>(output, bend<L, true, kCount < 3>(q, k));
+}
+
+// One to three samples; T is read once, before any store.
+template <class L>
+inline void saturateUpToThree(const float* signal, float* output, int32_t count, const float* threshold) {
+    if (count == 1) {
+        runFew<L, 1>(signal, output, threshold);
+    } else if (count == 2) {
+        runFew<L, 2>(signal, output, threshold);
     } else {
-        y = bend<L, kInfiniteInverse>(q, k);
+        runFew<L, 3>(signal, output, threshold);
     }
-    storePartial(output, y, count);
 }
 
 // At least one step of kQuads quads: the last step first, then the others in
 // order, then the last one's store.
-template <class L, bool kInfiniteInverse, size_t kQuads>
+template <class L, bool kZeroRule, size_t kQuads>
 inline void runSteps(const float* signal, float* output, int32_t count, const Constants<L>& k) {
     constexpr int32_t kWidth = static_cast<int32_t>(4 * kQuads);
     const int32_t last = count - kWidth;
-    const StepResult<kQuads> lastResult = step<L, kInfiniteInverse, kQuads>(signal + last, k);
+    const StepResult<kQuads> lastResult = step<L, kZeroRule, kQuads>(signal + last, k);
     for (int32_t i = 0; i < last; i += kWidth) {
-        step<L, kInfiniteInverse, kQuads>(signal + i, k).store(output + i);
+        step<L, kZeroRule, kQuads>(signal + i, k).store(output + i);
     }
     lastResult.store(output + last);
-}
-
-// Fewer than eight samples: one pass at most, so that few values are live
-// at once and the 32-bit build keeps them all in registers.
-template <class L, bool kInfiniteInverse>
-inline void runShort(const float* signal, float* output, int32_t count, const Constants<L>& k) {
-    if (count < 4) {
-        runPartial<L, kInfiniteInverse>(signal, output, count, k);
-    } else {
-        runSteps<L, kInfiniteInverse, 1>(signal, output, count, k);
-    }
 }
 
 constexpr int32_t kShortBlock = 8;
@@ -235,14 +253,19 @@ __attribute__((noinline)) void saturateLong(const float* signal, float* output, 
 }
 
 // Fewer than kShortBlock samples: also for a caller that computes them in
-// line.
+// line. Four and more take one pass of quads at most, so that few values
+// are live at once and the 32-bit build keeps them all in registers.
 template <class L>
 inline void saturateShort(const float* signal, float* output, int32_t count, float threshold) {
+    if (count < 4) {
+        saturateUpToThree<L>(signal, output, count, &threshold);
+        return;
+    }
     const Constants<L> k = constantsOf<L>(threshold);
     if (k.infiniteInverse) {
-        runShort<L, true>(signal, output, count, k);
+        runSteps<L, true, 1>(signal, output, count, k);
     } else {
-        runShort<L, false>(signal, output, count, k);
+        runSteps<L, false, 1>(signal, output, count, k);
     }
 }
 

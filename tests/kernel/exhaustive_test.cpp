@@ -2,7 +2,8 @@
 // that reaches every branch of the definition (clip, parabola, NaN, the
 // infinite inverse of +-0 and of the smallest subnormal, negative and
 // infinite thresholds), through the shipped kernel and each body this
-// machine runs, against the literal loop.
+// machine runs, against the literal loop; and every threshold through the
+// vector code's one-division inverse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -149,6 +151,37 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, EveryInput, ::testing::ValuesIn(kThresholds
                          [](const ::testing::TestParamInfo<ThresholdCase>& param) {
                              return std::string(param.param.name);
                          });
+
+#if VORLIX_KERNEL_X86
+// The vector code takes the inverse from one float division, 0.25f / T,
+// where the definition divides in double and rounds; every threshold must
+// give the same inverse, and the same verdict on whether it is infinite.
+TEST(EveryThreshold, TheVectorInverseIsTheDefinitionsInverse) {
+    constexpr uint64_t kSlices = 4096;
+    constexpr uint64_t kPerSlice = kPatterns / kSlices;
+    Mismatches mismatches;
+    std::atomic<uint64_t> nextSlice{0};
+    auto work = [&] {
+        for (uint64_t slice = nextSlice++; slice < kSlices; slice = nextSlice++) {
+            for (uint64_t i = slice * kPerSlice; i < (slice + 1) * kPerSlice; ++i) {
+                const float threshold = floatOf(static_cast<uint32_t>(i));
+                const float expected = saturateConstants(threshold).inverse;
+                const Constants<LanesSse2> k = constantsOf<LanesSse2>(threshold);
+                const float actual = static_cast<float>(_mm_cvtsd_f64(k.doubles.inverse));
+                if (!sameSample(expected, actual) || k.infiniteInverse != std::isinf(expected)) {
+                    mismatches.note(static_cast<uint32_t>(i), expected, actual);
+                }
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = workerCount(); t > 0; --t) workers.emplace_back(work);
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(mismatches.count.load(), 0u)
+        << std::hex << "first at threshold 0x" << mismatches.input << ": expected 0x" << mismatches.expected
+        << ", got 0x" << mismatches.actual;
+}
+#endif
 
 }  // namespace
 }  // namespace vorlix::test
