@@ -6,8 +6,13 @@
 //
 // Names: <input>/<module>/<block>, with the literal module as "literal", so
 // that bench/kernel_table.py gives the library's ratio to it.
+//
+// VORLIX_BENCH_COMPARE="name=path,..." adds other builds of the library (an
+// earlier commit's, say), each as a column of its own, measured in the same
+// interleaved run.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +42,29 @@ std::unique_ptr<HostInstance> openInstance(const ModuleLibrary& library, const s
     return host;
 }
 
+struct NamedLibrary {
+    std::string name;
+    std::unique_ptr<ModuleLibrary> library;
+};
+
+// "name=path,name=path"; an item without a name is named by its position.
+std::vector<NamedLibrary> comparedLibraries(const char* list) {
+    std::vector<NamedLibrary> libraries;
+    std::string rest = list != nullptr ? list : "";
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string item = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        if (item.empty()) continue;
+        const size_t equals = item.find('=');
+        std::string name = equals == std::string::npos ? "compared" + std::to_string(libraries.size() + 1)
+                                                       : item.substr(0, equals);
+        const std::string path = equals == std::string::npos ? item : item.substr(equals + 1);
+        libraries.push_back({name, std::make_unique<ModuleLibrary>(path)});
+    }
+    return libraries;
+}
+
 void runModule(benchmark::State& state, HostInstance* host) {
     vorlix_host::WireRecord* record = host->record();
     bench::walkBlocks(state, kStretch, [record](int32_t at, int32_t block) {
@@ -53,21 +81,21 @@ int main(int argc, char** argv) {
         {"sine_drive_8", bench::sine(8.0, kStretch, true)},
         {"noise_drive_2", bench::noise(2.0, kStretch)},
     };
-    static ModuleLibrary literal(LITERAL_MODULE_PATH);
-    static ModuleLibrary library(VORLIX_LIBRARY_PATH);
-    for (const ModuleLibrary* lib : {&literal, &library}) {
-        if (!lib->loaded()) {
-            std::fprintf(stderr, "cannot load %s: %s\n", lib->path().c_str(), lib->error().c_str());
+    static std::vector<NamedLibrary> modules;
+    modules.push_back({"literal", std::make_unique<ModuleLibrary>(LITERAL_MODULE_PATH)});
+    modules.push_back({"vorlix", std::make_unique<ModuleLibrary>(VORLIX_LIBRARY_PATH)});
+    for (NamedLibrary& compared : comparedLibraries(std::getenv("VORLIX_BENCH_COMPARE"))) {
+        modules.push_back(std::move(compared));
+    }
+    for (const NamedLibrary& m : modules) {
+        if (!m.library->loaded()) {
+            std::fprintf(stderr, "cannot load %s: %s\n", m.library->path().c_str(), m.library->error().c_str());
             return 1;
         }
     }
     static std::vector<std::unique_ptr<HostInstance>> instances;
     for (const Input& input : inputs) {
-        const struct {
-            const char* name;
-            const ModuleLibrary* library;
-        } modules[] = {{"literal", &literal}, {"vorlix", &library}};
-        for (const auto& m : modules) {
+        for (const NamedLibrary& m : modules) {
             instances.push_back(openInstance(*m.library, input.samples));
             if (instances.back() == nullptr) return 1;
             benchmark::RegisterBenchmark((std::string(input.name) + "/" + m.name).c_str(), runModule,
@@ -81,5 +109,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     instances.clear();
+    modules.clear();
     return 0;
 }
