@@ -64,8 +64,8 @@ namespace {
 // whatever the compiler does with scalar floating point on this target.
 template <class L>
 struct Constants {
-    __m128 threshold;  // T in every lane the caller uses
-    __m128 limit;      // T + T
+    __m128 threshold;  // T in every lane
+    __m128 limit;      // T + T in every lane
     __m128 zeroValue;  // T * 0: +0 with T's sign, the zero rule's magnitude
     typename L::Doubles doubles;
     bool infiniteInverse;
@@ -76,8 +76,8 @@ struct Constants {
 inline __m128 magnitudeMask() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
 inline __m128 signMask() { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u))); }
 
-// From T in lane 0, or in every lane the caller uses. One float division
-// and one widening keep the chain from T to the first sample short.
+// From T in every lane. One float division and one widening keep the chain
+// from T to the first sample short.
 template <class L>
 inline Constants<L> constantsOf(__m128 threshold) {
     Constants<L> c;
@@ -201,12 +201,13 @@ inline void storePartial(float* p, __m128 v) {
 }
 
 // One to three samples, only their lanes read and written, with no branch:
-// a block this short has no run of clipped samples worth a test, and T is
-// read straight into the lanes the samples use.
+// a block this short has no run of clipped samples worth a test. T is read
+// straight into every lane, and the unused lanes hold +0 samples, so that
+// they raise no floating-point exception a host might have unmasked.
 template <class L, int32_t kCount>
 inline void runFew(const float* signal, float* output, const float* threshold) {
     static_assert(kCount >= 1 && kCount <= 3, "one to three samples");
-    const Constants<L> k = constantsOf<L>(kCount == 1 ? _mm_load_ss(threshold) : _mm_load1_ps(threshold));
+    const Constants<L> k = constantsOf<L>(_mm_load1_ps(threshold));
     const Split q = split(loadPartial<kCount>(signal), k);
     storePartial<kCount>(output, bend<L, true, kCount < 3>(q, k));
 }

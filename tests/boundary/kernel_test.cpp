@@ -1,5 +1,7 @@
 // The saturation kernel through record.process: worked values and edge
 // values bit for bit, at a nonzero offset with sentinels around the block.
+#include <cfenv>
+
 #include "boundary_support.h"
 
 namespace boundary {
@@ -160,6 +162,24 @@ TEST_F(Kernel, OutputOverlappingThreshKeepsTheThresholdReadAtTheStart) {
     EXPECT_EQ(thresh[0], 0.180000007f);
     EXPECT_EQ(thresh[1], 0.5f);
     EXPECT_EQ(thresh[2], -0.5f);
+}
+
+// A host may run with floating-point exceptions unmasked. Ordinary samples
+// then must not divide by zero, make a NaN or overflow anywhere, the unused
+// lanes of a short block included; only rounding is expected.
+TEST_F(Kernel, OrdinarySamplesRaiseNoFloatingPointExceptionButInexact) {
+    const float samples[] = {0.3f, -0.9f, 1.7f, 0.0f, -2.5f, 0.05f, -0.0f, 0.99f};
+    float* signal = host.buffer(kSignal);
+    float* thresh = host.buffer(kThresh);
+    for (size_t k = 0; k < kFrames; ++k) {
+        signal[k] = samples[k % (sizeof samples / sizeof samples[0])];
+        thresh[k] = 0.5f;
+    }
+    for (int32_t count = 1; count <= 40; ++count) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        host.process(kOffset, count);
+        EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0) << "count " << count;
+    }
 }
 
 }  // namespace
