@@ -83,10 +83,10 @@ inline void saturateFew(const float* signal, float* output, int32_t count, const
 #endif
 }
 
-// Four to seven samples, in line: on x86 one overlapping pair of quads.
+// Four to seven samples, in line: on x86 one quad or an overlapping pair.
 inline void saturateShortBlock(const float* signal, float* output, int32_t count, float threshold) {
 #if VORLIX_KERNEL_X86
-    saturateShort<LanesSse2>(signal, output, count, threshold);
+    saturateFourToSeven<LanesSse2>(signal, output, count, threshold);
 #else
     saturateSpanReference(signal, output, count, threshold);
 #endif

@@ -71,10 +71,9 @@ struct Constants {
     bool infiniteInverse;
 };
 
-// The masks as vector constants, so that the compiler can read them from
-// memory rather than hold a register for each (the 32-bit build has eight).
+// The mask as a vector constant, so that the compiler can read it from
+// memory rather than hold a register for it (the 32-bit build has eight).
 inline __m128 magnitudeMask() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
-inline __m128 signMask() { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u))); }
 
 // From T in every lane. One float division and one widening keep the chain
 // from T to the first sample short.
@@ -239,34 +238,42 @@ inline void runSteps(const float* signal, float* output, int32_t count, const Co
 
 constexpr int32_t kShortBlock = 8;
 
+// Steps of kQuads quads over at least one step's samples, the loop chosen
+// once for the call: with the zero rule only where the inverse is infinite.
+template <class L, size_t kQuads>
+inline void runBlock(const float* signal, float* output, int32_t count, float threshold) {
+    const Constants<L> k = constantsOf<L>(threshold);
+    if (k.infiniteInverse) {
+        runSteps<L, true, kQuads>(signal, output, count, k);
+    } else {
+        runSteps<L, false, kQuads>(signal, output, count, k);
+    }
+}
+
 // From eight samples up: the loop, in a function of its own, so that its
 // register spills (and on the 32-bit build the realignment of the frame
 // they need) cost nothing to the short blocks.
 template <class L>
 __attribute__((noinline)) void saturateLong(const float* signal, float* output, int32_t count,
                                             float threshold) {
-    const Constants<L> k = constantsOf<L>(threshold);
-    if (k.infiniteInverse) {
-        runSteps<L, true, L::kQuads>(signal, output, count, k);
-    } else {
-        runSteps<L, false, L::kQuads>(signal, output, count, k);
-    }
+    runBlock<L, L::kQuads>(signal, output, count, threshold);
 }
 
-// Fewer than kShortBlock samples: also for a caller that computes them in
-// line. Four and more take one pass of quads at most, so that few values
-// are live at once and the 32-bit build keeps them all in registers.
+// Four to seven samples: one quad, or two that overlap, so that few values
+// are live at once and the 32-bit build keeps them all in registers. Also
+// for a caller that computes them in line.
+template <class L>
+inline void saturateFourToSeven(const float* signal, float* output, int32_t count, float threshold) {
+    runBlock<L, 1>(signal, output, count, threshold);
+}
+
+// Fewer than kShortBlock samples.
 template <class L>
 inline void saturateShort(const float* signal, float* output, int32_t count, float threshold) {
     if (count < 4) {
         saturateUpToThree<L>(signal, output, count, &threshold);
-        return;
-    }
-    const Constants<L> k = constantsOf<L>(threshold);
-    if (k.infiniteInverse) {
-        runSteps<L, true, 1>(signal, output, count, k);
     } else {
-        runSteps<L, false, 1>(signal, output, count, k);
+        saturateFourToSeven<L>(signal, output, count, threshold);
     }
 }
 
