@@ -12,8 +12,8 @@
 
 #include "bench_support.h"
 #include "conversion_floor.h"
+#include "module.h"
 #include "saturate_kernel.h"
-#include "saturate_kernel_bodies.h"
 
 namespace {
 
@@ -33,8 +33,22 @@ void runKernel(benchmark::State& state, Kernel kernel, const std::vector<float>*
     });
 }
 
+// The module's processing routine, with its choice by count.
 void shipped(const float* signal, float* output, int32_t count, float threshold) {
-    saturateSpan(signal, output, count, threshold);
+    static Module module(nullptr, 0);
+    static float thresh;
+    thresh = threshold;
+    module.signalBuffer = const_cast<float*>(signal);
+    module.outputBuffer = output;
+    module.threshBuffer = &thresh;
+    processSaturate(module.instanceRecord()->object, 0, count);
+}
+
+// A body forced, below its fewest samples too: those blocks take the
+// module's path.
+template <KernelBody kBody>
+void forced(const float* signal, float* output, int32_t count, float threshold) {
+    if (!saturateSpanWith(kBody, signal, output, count, threshold)) shipped(signal, output, count, threshold);
 }
 
 }  // namespace
@@ -56,8 +70,8 @@ int main(int argc, char** argv) {
         {std::string("shipped_") + kernelBodyName(shippedKernelBody()), shipped, true},
     };
 #if VORLIX_KERNEL_X86
-    kernels.push_back({"sse2", saturateBodySse2, true});
-    kernels.push_back({"avx2", saturateBodyAvx2, kernelBodyAvailable(KernelBody::Avx2)});
+    kernels.push_back({"sse2", forced<KernelBody::Sse2>, true});
+    kernels.push_back({"avx2", forced<KernelBody::Avx2>, kernelBodyAvailable(KernelBody::Avx2)});
     kernels.push_back({"floor_avx2", bench::conversionFloorAvx2, kernelBodyAvailable(KernelBody::Avx2)});
 #endif
     for (const Input& input : inputs) {
