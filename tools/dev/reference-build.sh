@@ -12,9 +12,10 @@
 # from the commit's own sources rather than a downloaded archive keeps the
 # comparison within this repository.
 
-# The last release: its version and the commit it was made from.
-REFERENCE_RELEASE_VERSION=1.0.0
-REFERENCE_RELEASE_COMMIT=f8614f1
+# The last release: its version and the commit it was made from (set after
+# each release, by the commit that follows it).
+REFERENCE_RELEASE_VERSION=1.0.1
+REFERENCE_RELEASE_COMMIT=ac3546a
 
 reference_library() {
   local target="$1" ref="$2"
