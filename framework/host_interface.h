@@ -19,21 +19,42 @@ struct HostEvent;
 
 // ---------------------------------------------------------------- entries --
 
+// Every entry and callback is a plain C function in the platform's default C
+// calling convention: on 32-bit x86 Windows __cdecl (arguments on the stack,
+// the caller removes them), named here so that no compiler setting can
+// change it.
+#if defined(_WIN32) && defined(__i386__)
+#define VORLIX_CDECL __cdecl
+#else
+#define VORLIX_CDECL
+#endif
+
+// Who calls what: the exported functions share no mutable state and may be
+// called from any thread. The host makes the dispatch, event and processing
+// calls of one instance one at a time, from whichever thread it likes
+// (processing typically from its audio thread); calls of different
+// instances may run at once and share only the routine-field answer.
 extern "C" {
-// The host's service function. The module passes its own record and an
-// option of 0.0; the answer is a word (an address-sized integer).
-using HostCallback = intptr_t (*)(InstanceRecord* record, int32_t opcode, int32_t index,
-                                  int32_t value, void* pointer, float option);
+// The host's service function, called by the module only from inside one
+// of the host's own calls to it (open, an event, a processing call), on
+// that call's thread. The module passes its own record and an option of
+// 0.0; the answer is a word (an address-sized integer).
+using HostCallback = intptr_t(VORLIX_CDECL*)(InstanceRecord* record, int32_t opcode, int32_t index,
+                                             int32_t value, void* pointer, float option);
 
-// record.dispatch: called by the host with the record it holds.
-using DispatchEntry = intptr_t (*)(InstanceRecord* record, int32_t opcode, int32_t index,
-                                   int32_t value, void* pointer, float option);
+// record.dispatch: called by the host with the record it holds, from
+// makeModule's answer until the close opcode returns.
+using DispatchEntry = intptr_t(VORLIX_CDECL*)(InstanceRecord* record, int32_t opcode, int32_t index,
+                                              int32_t value, void* pointer, float option);
 
-// record.process: a processing routine, called with record.object.
-using ProcessEntry = void (*)(void* object, int32_t offset, int32_t count);
+// record.process: the installed processing routine, called with
+// record.object, typically on the host's audio thread; before open it is
+// the idle routine, which touches nothing.
+using ProcessEntry = void(VORLIX_CDECL*)(void* object, int32_t offset, int32_t count);
 
-// record.event: called with record.object and a host-owned event.
-using EventEntry = void (*)(void* object, HostEvent* event);
+// record.event: called with record.object and a host-owned event, between
+// processing calls of the same instance.
+using EventEntry = void(VORLIX_CDECL*)(void* object, HostEvent* event);
 }
 
 // ---------------------------------------------------------------- records --

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "module_routine.h"
+
 namespace vorlix {
 
 namespace {
@@ -70,7 +72,7 @@ void SEModule_base::onEvent(HostEvent* event) {
             onEventType2(event->param, event->value, event->extra);
             return;
         case EVENT_RUN_ROUTINE:
-            if (event->target != 0) reinterpret_cast<ModuleRoutine>(event->target)(this);
+            if (event->target != 0) runModuleRoutine(reinterpret_cast<ModuleRoutine>(event->target), this);
             return;
         default:
             return;

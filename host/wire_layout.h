@@ -16,16 +16,33 @@ namespace vorlix_host {
 struct WireRecord;
 struct WireEvent;
 
+// Every entry and callback is a plain C function in the platform's default
+// C calling convention, which on 32-bit x86 Windows is __cdecl.
+#if defined(_WIN32) && defined(__i386__)
+#define VORLIX_HOST_CDECL __cdecl
+#else
+#define VORLIX_HOST_CDECL
+#endif
+
+// The host (this side) calls the exports from any thread, and one
+// instance's dispatch, event and processing entries one at a time; the
+// module calls WireCallback only from inside one of those calls, on its
+// thread.
 extern "C" {
-using WireCallback = intptr_t (*)(WireRecord* record, int32_t opcode, int32_t index,
-                                  int32_t value, void* pointer, float option);
-using WireDispatch = intptr_t (*)(WireRecord* record, int32_t opcode, int32_t index,
-                                  int32_t value, void* pointer, float option);
-using WireProcess = void (*)(void* object, int32_t offset, int32_t count);
-using WireEventEntry = void (*)(void* object, WireEvent* event);
-using WireGetModuleProperties = int32_t (*)(int32_t index, void* info);
-using WireMakeModule = WireRecord* (*)(int32_t index, int32_t kind, WireCallback callback,
-                                       intptr_t hostValue);
+// The host's service function, which the module calls.
+using WireCallback = intptr_t(VORLIX_HOST_CDECL*)(WireRecord* record, int32_t opcode, int32_t index,
+                                                  int32_t value, void* pointer, float option);
+// record.dispatch: opcodes, from makeModule's answer until close returns.
+using WireDispatch = intptr_t(VORLIX_HOST_CDECL*)(WireRecord* record, int32_t opcode, int32_t index,
+                                                  int32_t value, void* pointer, float option);
+// record.process: the installed routine, typically on the audio thread.
+using WireProcess = void(VORLIX_HOST_CDECL*)(void* object, int32_t offset, int32_t count);
+// record.event: between processing calls of the same instance.
+using WireEventEntry = void(VORLIX_HOST_CDECL*)(void* object, WireEvent* event);
+// The two exports, callable from any thread, sharing no state.
+using WireGetModuleProperties = int32_t(VORLIX_HOST_CDECL*)(int32_t index, void* info);
+using WireMakeModule = WireRecord*(VORLIX_HOST_CDECL*)(int32_t index, int32_t kind, WireCallback callback,
+                                                       intptr_t hostValue);
 }
 
 struct WireModuleInfo {

@@ -7,7 +7,7 @@
 
 extern "C" {
 
-int32_t getModuleProperties(int32_t index, vorlix::ModuleInfo* info) noexcept {
+int32_t VORLIX_CDECL getModuleProperties(int32_t index, vorlix::ModuleInfo* info) noexcept {
     if (info == nullptr) return 0;
     info->interfaceVersion = vorlix::INTERFACE_VERSION;
     if (index != 0) return 0;
@@ -17,8 +17,8 @@ int32_t getModuleProperties(int32_t index, vorlix::ModuleInfo* info) noexcept {
     return 1;
 }
 
-vorlix::InstanceRecord* makeModule(int32_t index, int32_t kind, vorlix::HostCallback callback,
-                                   intptr_t hostValue) noexcept {
+vorlix::InstanceRecord* VORLIX_CDECL makeModule(int32_t index, int32_t kind, vorlix::HostCallback callback,
+                                                intptr_t hostValue) noexcept {
     if (index != 0 || kind != vorlix::MODULE_KIND) return nullptr;
     auto* module = new (std::nothrow) vorlix::Module(callback, hostValue);
     if (module == nullptr) return nullptr;

@@ -13,13 +13,15 @@
 
 extern "C" {
 
+// Both may be called from any thread at any time; they share no state.
+
 // Describes the module type at `index`; answers 1 for index 0, else 0.
 // Always sets info->interfaceVersion.
-VORLIX_EXPORT int32_t getModuleProperties(int32_t index, vorlix::ModuleInfo* info) noexcept;
+VORLIX_EXPORT int32_t VORLIX_CDECL getModuleProperties(int32_t index, vorlix::ModuleInfo* info) noexcept;
 
 // Creates an instance; answers its record, or null for a refused index or
 // kind or a failed allocation.
-VORLIX_EXPORT vorlix::InstanceRecord* makeModule(int32_t index, int32_t kind,
-                                                 vorlix::HostCallback callback,
-                                                 intptr_t hostValue) noexcept;
+VORLIX_EXPORT vorlix::InstanceRecord* VORLIX_CDECL makeModule(int32_t index, int32_t kind,
+                                                              vorlix::HostCallback callback,
+                                                              intptr_t hostValue) noexcept;
 }

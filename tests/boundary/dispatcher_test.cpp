@@ -81,6 +81,42 @@ TEST_F(Dispatcher, ForwardAndRunRoutineEventsReachTheirOperations) {
     EXPECT_EQ(m.takeJournal(), "") << "a null routine is not called";
 }
 
+// Host routines standing in for a parameterless operation of the module's
+// class, compiled each way a host may have compiled it: as a plain function
+// (on 32-bit x86 the object on the stack) and as a member operation (on
+// 32-bit Windows, the object in ECX).
+void* plainRoutineGot = nullptr;
+void* memberRoutineGot = nullptr;
+void plainRoutine(void* object) { plainRoutineGot = object; }
+
+struct MemberRoutineHost {
+    void run() { memberRoutineGot = this; }
+};
+
+// The entry of the member operation: the first word of its non-virtual
+// member pointer.
+intptr_t memberRoutine() {
+    const auto member = &MemberRoutineHost::run;
+    intptr_t entry;
+    std::memcpy(&entry, &member, sizeof entry);
+    return entry;
+}
+
+TEST_F(Dispatcher, RunRoutineGivesTheObjectToAPlainAndToAMemberRoutine) {
+    const struct {
+        const char* kind;
+        intptr_t target;
+        void** got;
+    } routines[] = {{"plain function", reinterpret_cast<intptr_t>(&plainRoutine), &plainRoutineGot},
+                    {"member operation", memberRoutine(), &memberRoutineGot}};
+    for (const auto& r : routines) {
+        *r.got = nullptr;
+        WireEvent run = event(wire::EVENT_RUN_ROUTINE, 0, r.target);
+        m.host.event(run);
+        EXPECT_EQ(*r.got, m.host.record()->object) << r.kind;
+    }
+}
+
 TEST_F(Dispatcher, OtherEventTypesAndUnknownPinsAreDropped) {
     for (int32_t type : {1, 3, 22, -1, 1 << 30}) {
         WireEvent e = event(type, 2, 0);
