@@ -222,6 +222,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   (uint64_t{1} << 36) - 1}),
     [](const ::testing::TestParamInfo<LyingHeader>& param) { return caseName(param.param.what); });
 
+// A stream whose header leaves its length open is read to its end without a
+// word about a shortfall.
+TEST(RenderLyingHeaderNot, OpenLengthFromAPipe) {
+    const std::string dir = scratchDirectory("open-length");
+    const unsigned char header[24] = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0,   0,   0,   3,   0, 0, 0xAC, 0x44, 0, 0, 0, 1};
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+    bytes.append(2 * 5000, '\0');
+    std::ofstream(dir + "/open.au", std::ios::binary) << bytes;
+    const ToolRun run = runCommand("cd '" + dir + "' && { cat open.au | '" + VORLIX_HOST_TOOL + "' render - out.wav" +
+                                   library() + "; }");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("frames     5000 "), std::string::npos) << run.out;
+}
+
 // An MP3 that render wrote is read back, whatever the decoder estimates its
 // length to be, and into a WAV of floats rather than of MP3 frames.
 TEST(RenderLossy, ReadsBackItsOwnMp3) {

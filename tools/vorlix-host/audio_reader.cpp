@@ -33,6 +33,10 @@ int64_t claimedDataBytes(SNDFILE* file) {
 
 bool estimatesLength(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG; }
 
+// For a stream whose header leaves the length open (an AU from a pipe),
+// libsndfile gives a count near the largest it can hold, not a length.
+bool knownLength(sf_count_t frames) { return frames > 0 && frames < SF_COUNT_MAX / 16; }
+
 }  // namespace
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
@@ -43,7 +47,7 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     if (info_.channels < 1) throw ToolError("cannot read " + name + ": no audio channels");
     const int64_t bytes = claimedDataBytes(file_);
     if (bytes > 0) headerFrames_ = bytes / (static_cast<int64_t>(bytesPerSample(info_.format)) * info_.channels);
-    else if (!estimatesLength(info_.format) && info_.frames > 0 && info_.frames != SF_COUNT_MAX)
+    else if (!estimatesLength(info_.format) && knownLength(info_.frames))
         headerFrames_ = info_.frames;
 }
 
@@ -52,7 +56,7 @@ AudioReader::~AudioReader() {
 }
 
 int64_t AudioReader::claimedFrames() const {
-    if (info_.frames <= 0 || info_.frames == SF_COUNT_MAX) return -1;
+    if (!knownLength(info_.frames)) return -1;
     return headerFrames_ > info_.frames ? headerFrames_ : info_.frames;
 }
 
