@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "audio_fixture.h"
@@ -153,6 +155,25 @@ TEST_P(RenderInterrupted, RemovesThePartFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
+
+// On a terminal a render that takes more than a second shows a progress
+// line on standard error, wiped at the end; the input here is slow to come.
+TEST(RenderProgress, ShownOnATerminalOnly) {
+    const std::string dir = scratchDirectory("progress");
+    std::ofstream(dir + "/head.au", std::ios::binary) << endlessAuHeader();
+    std::ofstream(dir + "/body", std::ios::binary) << std::string(4 * 44100, '\0');
+    const std::string feed = "mkfifo in.au && { cat head.au body; sleep 1.5; cat body body; } >in.au & ";
+    const std::string render = "'" + std::string(VORLIX_HOST_TOOL) + "' render in.au out.wav --quiet --lib " +
+                               VORLIX_LIBRARY_PATH;
+    const ToolRun terminal = runCommand("cd '" + dir + "' && { " + feed + "script -qec \"" + render + "\" /dev/null; }");
+    EXPECT_EQ(terminal.status, 0) << terminal.out << terminal.err;
+    EXPECT_NE(terminal.out.find("\rrendering "), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r            "), std::string::npos) << "not wiped: " << terminal.out;
+    std::remove((dir + "/in.au").c_str());
+    const ToolRun plain = runCommand("cd '" + dir + "' && { " + feed + render + "; wait; }");
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+}
 
 }  // namespace
 }  // namespace tool_test
