@@ -162,14 +162,17 @@ TEST(RenderProgress, ShownOnATerminalOnly) {
     const std::string dir = scratchDirectory("progress");
     std::ofstream(dir + "/head.au", std::ios::binary) << endlessAuHeader();
     std::ofstream(dir + "/body", std::ios::binary) << std::string(4 * 44100, '\0');
-    const std::string feed = "mkfifo in.au && { cat head.au body; sleep 1.5; cat body body; } >in.au & ";
+    // The FIFO is made before the writer is started, which opens it.
+    // The FIFO is made before its writer starts; the writer gives up after a
+    // while should the render never open it.
+    const std::string feed = "rm -f in.au && mkfifo in.au && "
+                             "{ timeout 20 sh -c 'exec >in.au; cat head.au body; sleep 1.5; cat body body' & } && ";
     const std::string render = "'" + std::string(VORLIX_HOST_TOOL) + "' render in.au out.wav --quiet --lib " +
                                VORLIX_LIBRARY_PATH;
     const ToolRun terminal = runCommand("cd '" + dir + "' && { " + feed + "script -qec \"" + render + "\" /dev/null; }");
     EXPECT_EQ(terminal.status, 0) << terminal.out << terminal.err;
     EXPECT_NE(terminal.out.find("\rrendering "), std::string::npos) << terminal.out;
     EXPECT_NE(terminal.out.find("\r            "), std::string::npos) << "not wiped: " << terminal.out;
-    std::remove((dir + "/in.au").c_str());
     const ToolRun plain = runCommand("cd '" + dir + "' && { " + feed + render + "; wait; }");
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");
