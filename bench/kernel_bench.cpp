@@ -1,8 +1,9 @@
-// The saturation kernel per sample: the literal loop, the shipped kernel and
-// each body, over block sizes from 1 to 4096 and four inputs, and the floor
-// a body cannot go below: widening each sample to double and narrowing it
-// back, and nothing else. Each block is taken in turn from a longer stretch
-// of signal.
+// The saturation kernel per sample: the literal loop and each vector body,
+// over block sizes from 4 (the fewest a body takes) to 4096 and four
+// inputs, and the floor a body cannot go below: widening each sample to
+// double and narrowing it back, and nothing else. Each block is taken in
+// turn from a longer stretch of signal. What a host gets, the module's
+// routine with its choice by count, is host_path_bench's to measure.
 //
 // Names: <input>/<kernel>/<block>. bench/kernel_table.py turns the JSON
 // output into a table with each kernel's ratio to the literal loop.
@@ -13,7 +14,6 @@
 #include "bench_support.h"
 #include "conversion_floor.h"
 #include "saturate_kernel.h"
-#include "saturate_kernel_bodies.h"
 
 namespace {
 
@@ -33,8 +33,10 @@ void runKernel(benchmark::State& state, Kernel kernel, const std::vector<float>*
     });
 }
 
-void shipped(const float* signal, float* output, int32_t count, float threshold) {
-    saturateSpan(signal, output, count, threshold);
+// A body forced.
+template <KernelBody kBody>
+void forced(const float* signal, float* output, int32_t count, float threshold) {
+    saturateSpanWith(kBody, signal, output, count, threshold);
 }
 
 }  // namespace
@@ -53,11 +55,10 @@ int main(int argc, char** argv) {
     };
     std::vector<Named> kernels = {
         {"literal", saturateSpanReference, true},
-        {std::string("shipped_") + kernelBodyName(shippedKernelBody()), shipped, true},
     };
 #if VORLIX_KERNEL_X86
-    kernels.push_back({"sse2", saturateBodySse2, true});
-    kernels.push_back({"avx2", saturateBodyAvx2, kernelBodyAvailable(KernelBody::Avx2)});
+    kernels.push_back({"sse2", forced<KernelBody::Sse2>, true});
+    kernels.push_back({"avx2", forced<KernelBody::Avx2>, kernelBodyAvailable(KernelBody::Avx2)});
     kernels.push_back({"floor_avx2", bench::conversionFloorAvx2, kernelBodyAvailable(KernelBody::Avx2)});
 #endif
     for (const Input& input : inputs) {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
             if (!k.available) continue;
             benchmark::RegisterBenchmark((std::string(input.name) + "/" + k.name).c_str(), runKernel,
                                          k.kernel, &input.samples)
-                ->Arg(1)->Arg(7)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)
+                ->Arg(4)->Arg(7)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)
                 // Wall time: the run is pinned to one core, and under Wine the
                 // process CPU clock ticks too coarsely for short repetitions.
                 ->UseRealTime();

@@ -43,57 +43,71 @@ void Module::open() {
 
 namespace {
 
-// The buffers of a call, taken from the module at every call.
-struct Span {
+// A block's buffers, taken from the module at every call. T is the block's
+// first Thresh sample, read once by the kernel before it writes, so an
+// output buffer that overlaps Thresh cannot change it inside the block.
+struct Block {
     const float* signal;
     float* output;
-    float threshold;
+    const float* threshold;
 };
 
-Span spanOf(void* object, int32_t offset) {
+Block blockOf(void* object, int32_t offset) {
     auto* module = static_cast<Module*>(SEModule_base::fromObject(object));
-    // The threshold is read once, here, so an output buffer that overlaps
-    // Thresh cannot change it inside the block.
-    return {module->signalBuffer + offset, module->outputBuffer + offset, module->threshBuffer[offset]};
+    return {module->signalBuffer + offset, module->outputBuffer + offset, module->threshBuffer + offset};
 }
 
-// Four samples and more: four to seven in line (saturateSpan), longer ones
-// by a body.
-__attribute__((noinline)) void processSaturateBlock(void* object, int32_t offset, int32_t count) {
-    const Span s = spanOf(object, offset);
-    saturateSpan(s.signal, s.output, count, s.threshold);
-}
+#if VORLIX_KERNEL_X86
 
-// Up to three samples, in line. T goes straight from the Thresh buffer into
-// the lanes: read once, before the output (which may overlap it) is written.
 template <int32_t kCount>
 void processFew(void* object, int32_t offset) {
-    auto* module = static_cast<Module*>(SEModule_base::fromObject(object));
-    saturateFew(module->signalBuffer + offset, module->outputBuffer + offset, kCount,
-                module->threshBuffer + offset);
+    const Block b = blockOf(object, offset);
+    saturateFew<kCount>(b.signal, b.output, b.threshold);
 }
 
-template <int32_t kCount>
-__attribute__((noinline)) void processSaturateFew(void* object, int32_t offset) {
-    processFew<kCount>(object, offset);
+// Each count but one has a routine of its own, which processSaturate
+// reaches by a jump with the host's arguments: no routine pays for the
+// registers of another, and on the 32-bit build one that spills a vector
+// (three samples do) realigns its frame.
+__attribute__((noinline)) void processTwo(void* object, int32_t offset) { processFew<2>(object, offset); }
+
+__attribute__((noinline)) void processThree(void* object, int32_t offset) { processFew<3>(object, offset); }
+
+__attribute__((noinline)) void processQuads(void* object, int32_t offset, int32_t count) {
+    const Block b = blockOf(object, offset);
+    saturateBodySse2(b.signal, b.output, count, *b.threshold);
 }
+
+__attribute__((noinline)) void processLong(void* object, int32_t offset, int32_t count) {
+    const Block b = blockOf(object, offset);
+    saturateLongBlock(b.signal, b.output, count, *b.threshold);
+}
+
+#endif
 
 }  // namespace
 
-// The routines are reached by jumps with the host's own arguments, each
-// computing its blocks with no call, so that none pays for another's
-// registers: on the 32-bit build a routine that spills a vector realigns
-// its frame.
+// The one choice by count: one sample right here, two and three in line in
+// their own routines, then the SSE2 body, and from kLongBlock on the best
+// body of the machine. count <= 0 touches nothing.
 void processSaturate(void* object, int32_t offset, int32_t count) {
+#if VORLIX_KERNEL_X86
     if (count == 1) {
         processFew<1>(object, offset);
     } else if (count == 2) {
-        processSaturateFew<2>(object, offset);
+        processTwo(object, offset);
     } else if (count == 3) {
-        processSaturateFew<3>(object, offset);
-    } else if (count > 3) {
-        processSaturateBlock(object, offset, count);
+        processThree(object, offset);
+    } else if (count >= kLongBlock) {
+        processLong(object, offset, count);
+    } else if (count >= kQuad) {
+        processQuads(object, offset, count);
     }
+#else
+    if (count <= 0) return;
+    const Block b = blockOf(object, offset);
+    saturateSpanReference(b.signal, b.output, count, *b.threshold);
+#endif
 }
 
 }  // namespace vorlix

@@ -9,7 +9,7 @@
 // 32-bit x86 where the build asks for it (the Windows target does).
 #if (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2__)
 #define VORLIX_KERNEL_X86 1
-#include "saturate_lanes_sse2.h"
+#include "saturate_vector_body.h"
 #else
 #define VORLIX_KERNEL_X86 0
 #endif
@@ -32,20 +32,36 @@ inline SaturateConstants saturateConstants(float threshold) {
     return c;
 }
 
-// The reference definition of one output sample. Every faster body must give
-// the same bits (any NaN matches any NaN). The rules, stated once:
-//  - |x| > limit (false when either side is NaN): the clip value, T with its
-//    sign flipped when x's sign bit is set (so -0.0 counts as negative);
+// The definition of one output sample. Every body gives the same bits (any
+// NaN matches any NaN). The rules, and the forms a vector body may use for
+// them, which give the same bits:
+//  - |x| > limit (false when either side is NaN, as an ordered compare is):
+//    the clip value, T with its sign flipped when x's sign bit is set (so
+//    -0.0 counts as negative);
 //  - otherwise the parabola, each step in double: p = |x| * inverse (exact),
-//    d = 1 - p, y = d * x; only y is rounded to float. No fused multiply-add:
-//    the library is built with contraction off;
+//    d = 1 - p, y = d * x; only y is rounded to float, to nearest. No fused
+//    multiply-add: the library is built with contraction off, the vector
+//    bodies without FMA;
 //  - an input of +-0 where `inverse` overflowed to infinity (T = +-0, or a
 //    positive T so small that 1/(4T) exceeds the float range) would give
 //    0 * inf = NaN; it gives the curve's own value instead: the input itself,
 //    negated when T is -0, which is the clip value at that threshold. A NaN
 //    input or threshold still gives NaN.
-// The vector bodies (saturate_kernel_sse2.cpp, saturate_kernel_avx2.cpp)
-// each say how they keep these rules.
+// Equivalent forms:
+//  - the sign: computing on |x| and restoring x's sign bit by xor at the end
+//    is exact, since IEEE multiplication and rounding are symmetric in sign
+//    (d * x = -(d * |x|), zeros and infinities included);
+//  - the inverse: 0.25f / T as one float division has the bits of the double
+//    quotient rounded to float for every T (the test EveryThreshold checks
+//    all 2^32): a float midpoint has 25 significant bits, so the exact
+//    quotient is on one or at least 2^-48 of itself away, far beyond the
+//    double's error;
+//  - the zero rule: holding zero lanes at T * 0 (+0 with T's sign, turned by
+//    the sign's xor into the -x or x above) is right for every T: where the
+//    inverse is finite the parabola of +-0 gives the same, and T * 0 is NaN
+//    where T is NaN or infinite, which no lane equals;
+//  - a lane that clips discards its parabola, so a quad whose lanes all
+//    clip may skip it.
 inline float saturateSample(float x, const SaturateConstants& c) {
     const float magnitude = std::fabs(x);
     if (magnitude > c.limit) {
@@ -59,59 +75,11 @@ inline float saturateSample(float x, const SaturateConstants& c) {
     return static_cast<float>(difference * static_cast<double>(x));
 }
 
-// The literal loop over a block: the reference the shipped kernel is checked
+// The literal loop over a block: the reference every body is checked
 // against. `output` may equal `signal` (in place); each sample is read before
 // the output at its position is written. count <= 0 touches nothing.
 void saturateSpanReference(const float* signal, float* output, int32_t count,
                            float threshold);
-
-// Blocks of any count: the body suited to the count (below); count <= 0
-// touches nothing.
-void saturateBlock(const float* signal, float* output, int32_t count,
-                   float threshold);
-
-// One to three samples, computed right here, with no call and no branch on
-// the data: on x86 by the vector body's own steps in one SSE2 register;
-// elsewhere by the literal loop. T is read from `threshold` once, before any
-// output is written, so a caller can pass the block's first Thresh sample
-// in place.
-inline void saturateFew(const float* signal, float* output, int32_t count, const float* threshold) {
-#if VORLIX_KERNEL_X86
-    saturateUpToThree<LanesSse2>(signal, output, count, threshold);
-#else
-    saturateSpanReference(signal, output, count, *threshold);
-#endif
-}
-
-// Four to seven samples, in line: on x86 one quad or an overlapping pair.
-inline void saturateShortBlock(const float* signal, float* output, int32_t count, float threshold) {
-#if VORLIX_KERNEL_X86
-    saturateFourToSeven<LanesSse2>(signal, output, count, threshold);
-#else
-    saturateSpanReference(signal, output, count, threshold);
-#endif
-}
-
-constexpr int32_t kInlineBlock = 8;  // saturateSpan computes shorter blocks in line
-
-// The shipped kernel: same bits as the reference, for any count and for
-// `output` equal to `signal`. Blocks shorter than kInlineBlock are computed
-// in line, inside the caller's processing routine: up to three samples by
-// saturateFew, four to seven by saturateShortBlock. Longer blocks go to
-// saturateBlock, which runs the SSE2 body below kLongBlock samples and from
-// there on the best body this machine has, chosen once when the library is
-// loaded. No call takes a lock or asks the processor.
-inline void saturateSpan(const float* signal, float* output, int32_t count,
-                         float threshold) {
-    if (count <= 0) return;
-    if (count < 4) {
-        saturateFew(signal, output, count, &threshold);
-    } else if (count < kInlineBlock) {
-        saturateShortBlock(signal, output, count, threshold);
-    } else {
-        saturateBlock(signal, output, count, threshold);
-    }
-}
 
 // The kernel bodies. Sse2 is the body of every x86 build, whose baseline
 // includes SSE2; Avx2 is there too where the processor has AVX2 and the
@@ -122,14 +90,39 @@ enum class KernelBody { Scalar, Sse2, Avx2 };
 const char* kernelBodyName(KernelBody body);
 bool kernelBodyAvailable(KernelBody body);
 
-// The body saturateSpan runs on long blocks on this machine.
+// The body of long blocks on this machine.
 KernelBody shippedKernelBody();
 
-// Blocks shorter than this do not pay for the AVX2 body's entry.
-constexpr int32_t kLongBlock = 32;
+// The kernel's out-of-line entries. On 32-bit x86 they take every argument
+// in registers, so that a processing routine can reach them by a jump, with
+// no frame of its own.
+#if VORLIX_KERNEL_X86 && defined(__i386__)
+#define VORLIX_KERNEL_ENTRY __attribute__((regparm(3), sseregparm))
+#else
+#define VORLIX_KERNEL_ENTRY
+#endif
+
+constexpr int32_t kQuad = 4;        // the vector bodies take this many samples and more
+constexpr int32_t kLongBlock = 32;  // from here on the best body pays for its entry
+
+#if VORLIX_KERNEL_X86
+// The vector bodies: kQuad samples and more; `output` equals `signal` or
+// does not overlap it. Fewer samples are computed in line by
+// saturateFew<count> (saturate_vector_body.h).
+VORLIX_KERNEL_ENTRY void saturateBodySse2(const float* signal, float* output, int32_t count, float threshold);
+VORLIX_KERNEL_ENTRY void saturateBodyAvx2(const float* signal, float* output, int32_t count, float threshold);
+
+// The best body of this machine, chosen once when the library is loaded.
+// No call takes a lock or asks the processor.
+VORLIX_KERNEL_ENTRY void saturateLongBlock(const float* signal, float* output, int32_t count, float threshold);
+#endif
+
+// The fewest samples `body` takes.
+constexpr int32_t fewestSamplesOf(KernelBody body) { return body == KernelBody::Scalar ? 1 : kQuad; }
 
 // One chosen body, for tests and benchmarks. Returns false, touching
-// nothing, when that body is not available here.
+// nothing, when that body is not available here or count is below
+// fewestSamplesOf(body).
 bool saturateSpanWith(KernelBody body, const float* signal, float* output,
                       int32_t count, float threshold);
 

@@ -1,25 +1,21 @@
-// The AVX2 body, built with -mavx2 and never -mfma: two quads per step, each
-// quad's parabola in four double lanes of a 256-bit register.
+// The AVX2 body, built with -mavx2 and never -mfma: each quad's parabola in
+// the four double lanes of one 256-bit register.
 //
 // Why the float side stays in 128-bit quads: each sample needs one widening
 // and one narrowing conversion, and on cores that split 256-bit work in
 // halves those conversions share one port; quads save the lane insert and
 // extract that would compete with them.
-#include "saturate_kernel_bodies.h"
+#include "saturate_kernel.h"
 
 #if VORLIX_KERNEL_X86
 
 #include <immintrin.h>
-
-#include "saturate_vector_body.h"
 
 namespace vorlix {
 
 namespace {
 
 struct LanesAvx2 {
-    static constexpr size_t kQuads = 2;
-
     struct Doubles {
         __m256d inverse;
         __m256d one;
@@ -27,10 +23,6 @@ struct LanesAvx2 {
 
     static Doubles doubles(__m128d inverse) {
         return {_mm256_set_m128d(inverse, inverse), _mm256_set1_pd(1.0)};
-    }
-
-    static __m128 curvePair(__m128 magnitude, const Doubles& d) {
-        return curveOfPair(magnitude, _mm256_castpd256_pd128(d.inverse), _mm256_castpd256_pd128(d.one));
     }
 
     static __m128 curve(__m128 magnitude, const Doubles& d) {
@@ -41,8 +33,8 @@ struct LanesAvx2 {
 
 }  // namespace
 
-void saturateBodyAvx2(const float* signal, float* output, int32_t count, float threshold) {
-    saturateVector<LanesAvx2>(signal, output, count, threshold);
+VORLIX_KERNEL_ENTRY void saturateBodyAvx2(const float* signal, float* output, int32_t count, float threshold) {
+    saturateQuads<LanesAvx2>(signal, output, count, threshold);
 }
 
 }  // namespace vorlix

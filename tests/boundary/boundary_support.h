@@ -12,6 +12,7 @@
 
 #include "host_instance.h"
 #include "module_library.h"
+#include "sample_bits.h"
 #include "wire_layout.h"
 
 namespace boundary {
@@ -39,20 +40,10 @@ Entry exported(const ModuleLibrary& library, const char* name) {
     return entry;
 }
 
-inline uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-inline float floatOf(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
-
-// Equal bits, or both not a number.
-inline bool sameSample(float a, float b) { return (a != a && b != b) || bitsOf(a) == bitsOf(b); }
+using sample_bits::bitsOf;
+using sample_bits::floatOf;
+using sample_bits::sameSample;
+using sample_bits::sameWrittenSample;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -40,7 +40,7 @@ protected:
 
         for (size_t k = 0; k < cases.size(); ++k) {
             const float y = output[kOffset + k];
-            EXPECT_TRUE(sameSample(y, cases[k].y))
+            EXPECT_TRUE(sameWrittenSample(cases[k].y, y, kSentinel))
                 << "T=" << t << " x=" << cases[k].x << " (0x" << std::hex << bitsOf(cases[k].x)
                 << "): got " << y << " (0x" << bitsOf(y) << "), want " << cases[k].y << " (0x"
                 << bitsOf(cases[k].y) << ")";

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -53,10 +52,21 @@ const ThresholdCase kThresholds[] = {
     {"not_a_number", std::numeric_limits<float>::quiet_NaN()},
 };
 
-// Each block of patterns is cut into calls of these sizes, so that the
-// bodies' partial and overlapping last steps see every pattern too.
-constexpr std::array<int32_t, 9> kCallSizes = {4029, 37, 11, 7, 5, 3, 2, 1, 1};
+// Each block of patterns is cut into calls of these sizes, so that every
+// path of the kernels and every shape of a block's end (each remainder of
+// four) see every pattern too; a body is not called below the fewest
+// samples it takes.
 constexpr uint32_t kBlock = 4096;
+const std::vector<int32_t> kCallSizes = {4018, 37, 11, 8, 6, 5, 4, 3, 2, 1, 1};
+const std::vector<int32_t> kQuadCallSizes = {4018, 37, 11, 8, 6, 5, 4, 7};
+
+const std::vector<int32_t>& callSizesFor(const KernelUnderTest& kernel) {
+    return kernel.fewest <= 1 ? kCallSizes : kQuadCallSizes;
+}
+
+// Written into the output before each kernel's call, so that a sample a
+// kernel skips cannot pass with another kernel's value.
+const float kUnwritten = floatOf(0x7fcbadeeu);
 constexpr uint32_t kBlocksPerChunk = 16;
 constexpr uint64_t kPatterns = uint64_t{1} << 32;
 constexpr uint64_t kChunks = kPatterns / (kBlock * kBlocksPerChunk);
@@ -71,14 +81,19 @@ unsigned workerCount() {
 
 struct Mismatches {
     std::atomic<uint64_t> count{0};
+    // The lowest input noted so far, read without the lock so that a kernel
+    // wrong everywhere does not serialise the workers on it.
+    std::atomic<uint64_t> lowest{UINT64_MAX};
     std::mutex firstLock;
     bool haveFirst = false;
     uint32_t input = 0, expected = 0, actual = 0;
 
     void note(uint32_t in, float want, float got) {
         count.fetch_add(1, std::memory_order_relaxed);
+        if (in >= lowest.load(std::memory_order_relaxed)) return;
         std::lock_guard<std::mutex> hold(firstLock);
         if (haveFirst && in >= input) return;
+        lowest.store(in, std::memory_order_relaxed);
         haveFirst = true;
         input = in;
         expected = bitsOf(want);
@@ -86,11 +101,11 @@ struct Mismatches {
     }
 };
 
-void runCall(void (*kernel)(const float*, float*, int32_t, float), const float* in, float* out,
-             float threshold) {
+void runCall(const KernelUnderTest& kernel, const float* in, float* out, float threshold) {
+    std::fill(out, out + kBlock, kUnwritten);
     int32_t at = 0;
-    for (int32_t size : kCallSizes) {
-        kernel(in + at, out + at, size, threshold);
+    for (int32_t size : callSizesFor(kernel)) {
+        kernel.run(in + at, out + at, size, threshold);
         at += size;
     }
 }
@@ -119,14 +134,14 @@ TEST_P(EveryInput, EachKernelGivesTheLiteralLoopsBits) {
                 saturateSpanReference(input.data(), expected.data(), static_cast<int32_t>(kBlock),
                                       threshold);
                 for (size_t k = 0; k < kernels.size(); ++k) {
-                    runCall(kernels[k].run, input.data(), actual.data(), threshold);
+                    runCall(kernels[k], input.data(), actual.data(), threshold);
                     // Equal bits are the rule; a NaN with another payload
                     // still passes, sample by sample.
                     if (std::memcmp(expected.data(), actual.data(), kBlock * sizeof(float)) == 0) {
                         continue;
                     }
                     for (uint32_t i = 0; i < kBlock; ++i) {
-                        if (!sameSample(expected[i], actual[i])) {
+                        if (!sameWrittenSample(expected[i], actual[i], kUnwritten)) {
                             mismatches[k].note(first + i, expected[i], actual[i]);
                         }
                     }

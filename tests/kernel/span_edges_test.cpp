@@ -1,6 +1,7 @@
 // Block edges: every offset 0-31 from a 32-byte boundary and every count
 // 0-67, in place and into a separate buffer. The samples must be the literal
-// loop's, and nothing outside offset..offset+count may be written.
+// loop's, and nothing outside offset..offset+count may be written. Bodies
+// are called from the fewest samples they take.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,6 +42,7 @@ TEST_P(SpanEdges, EveryOffsetAndCountInPlaceAndApart) {
         Buffers b;
         for (int32_t offset = 0; offset <= kMaxOffset; ++offset) {
             for (int32_t count = 0; count <= kMaxCount; ++count) {
+                if (count != 0 && count < kernel.fewest) continue;
                 SCOPED_TRACE(::testing::Message() << "offset " << offset << ", count " << count);
                 for (int32_t i = 0; i < kSize; ++i) b.signal[i] = inputAt(i + count);
                 saturateSpanReference(b.signal, b.expected, kSize, threshold);
@@ -50,7 +52,7 @@ TEST_P(SpanEdges, EveryOffsetAndCountInPlaceAndApart) {
                 int32_t wrong = 0, strayWrites = 0, inputWrites = 0;
                 for (int32_t i = 0; i < kSize; ++i) {
                     const bool inside = i >= offset && i < offset + count;
-                    if (inside && !sameSample(b.expected[i], b.output[i])) ++wrong;
+                    if (inside && !sameWrittenSample(b.expected[i], b.output[i], floatOf(kSentinel))) ++wrong;
                     if (!inside && bitsOf(b.output[i]) != kSentinel) ++strayWrites;
                     if (bitsOf(b.signal[i]) != bitsOf(inputAt(i + count))) ++inputWrites;
                 }
@@ -74,9 +76,10 @@ TEST_P(SpanEdges, EveryOffsetAndCountInPlaceAndApart) {
     }
 }
 
-// A clipping threshold, one whose inverse is infinite (the zero rule), and
-// a negative one.
-INSTANTIATE_TEST_SUITE_P(Thresholds, SpanEdges, ::testing::Values(0.5f, 0.0f, -0.0f, -0.5f));
+// A clipping threshold, one whose inverse is infinite (the zero rule), a
+// negative one, and NaN, for which every output is NaN.
+INSTANTIATE_TEST_SUITE_P(Thresholds, SpanEdges,
+                         ::testing::Values(0.5f, 0.0f, -0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN()));
 
 }  // namespace
 }  // namespace vorlix::test
