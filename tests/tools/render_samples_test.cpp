@@ -10,6 +10,10 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <regex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "audio_fixture.h"
 #include "saturate_kernel.h"
@@ -175,7 +179,7 @@ struct LyingHeader {
     const char* what;
     const char* name;
     int format;
-    uint64_t flacClaim;  // 0: a WAV cut short instead
+    uint64_t flacClaim;  // 0: the file is cut to half its size instead
 };
 
 std::ostream& operator<<(std::ostream& out, const LyingHeader& c) { return out << c.what; }
@@ -193,20 +197,29 @@ TEST_P(RenderLyingHeader, RendersWhatIsThereAndSaysSo) {
     in.samples.assign(48022, 0.25f);
     const std::string path = dir + "/" + c.name;
     ASSERT_TRUE(writeAudioFile(path, in));
-    size_t held = 48022;
     if (c.flacClaim != 0) {
         claimFrames(path, c.flacClaim);
     } else {
-        held = 2489;
-        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(44 + 2 * held)), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        ASSERT_EQ(truncate(path.c_str(), info.st_size / 2), 0);
     }
     const ToolRun run = runTool("render " + std::string(c.name) + " out.wav --format wav:float" + library(), dir);
     ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
-    const std::string claim = std::to_string(c.flacClaim != 0 ? c.flacClaim : 48022);
-    EXPECT_NE(run.err.find("warning: " + path.substr(dir.size() + 1) + " ends after " + std::to_string(held) +
-                           " of the " + claim + " frames its header claims"),
-              std::string::npos)
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(run.err, said, std::regex("warning: " + std::string(c.name) +
+                                                            " ends after ([0-9]+) of the ([0-9]+) frames its header claims")))
         << c.what << ": " << run.err;
+    const size_t held = std::stoul(said[1]);
+    const uint64_t claimed = std::stoull(said[2]);
+    if (c.flacClaim != 0) {
+        EXPECT_EQ(claimed, c.flacClaim);
+        EXPECT_EQ(held, 48022u);
+    } else {
+        EXPECT_NEAR(static_cast<double>(claimed), 48022.0, 4.0) << c.what;  // W64 counts its padding
+        EXPECT_LT(held, 48022u) << c.what;
+        EXPECT_GT(held, 0u) << c.what;
+    }
     EXPECT_NE(run.out.find("cut short"), std::string::npos) << run.out;
     AudioData out;
     ASSERT_TRUE(readAudioFile(dir + "/out.wav", out));
@@ -216,11 +229,27 @@ TEST_P(RenderLyingHeader, RendersWhatIsThereAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, RenderLyingHeader,
     ::testing::Values(LyingHeader{"WAV cut short", "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0},
+                      LyingHeader{"AIFF cut short", "cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 0},
+                      LyingHeader{"AU cut short", "cut.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 0},
+                      LyingHeader{"W64 cut short", "cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 0},
+                      LyingHeader{"RF64 cut short", "cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_32, 0},
+                      LyingHeader{"FLAC cut short", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
                       LyingHeader{"FLAC claiming 200 M frames", "claims.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
                                   200000000},
                       LyingHeader{"FLAC claiming 2^36 - 1 frames", "huge.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
                                   (uint64_t{1} << 36) - 1}),
     [](const ::testing::TestParamInfo<LyingHeader>& param) { return caseName(param.param.what); });
+
+// Whole files of every type say nothing of the kind.
+TEST(RenderLyingHeaderNot, WholeFiles) {
+    const std::string dir = scratchDirectory("whole");
+    for (const char* name : {"a.wav", "a.aiff", "a.au", "a.w64", "a.rf64", "a.flac", "a.caf"}) {
+        ASSERT_EQ(runTool("synth " + std::string(name) + " --seconds 1 --silence 0.5", dir).status, 0) << name;
+        const ToolRun run = runTool("render " + std::string(name) + " out.wav --quiet" + library(), dir);
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+    }
+}
 
 // A stream whose header leaves its length open is read to its end without a
 // word about a shortfall.

@@ -12,21 +12,37 @@ namespace vorlix_tool {
 
 namespace {
 
-// libsndfile sizes a WAV, AIFF or AU file's audio by what the file holds,
-// and notes a data chunk that claims more as "data : CLAIM (should be
-// HELD)" in its log; that note is the only trace of a cut-short file.
-int64_t claimedDataBytes(SNDFILE* file) {
+// libsndfile sizes the audio of a WAV, AIFF, AU or W64 file by what the
+// file holds; only its log keeps the size the header gave the data chunk,
+// which is how a cut-short file shows. -1 when the log has none.
+int64_t claimedDataBytes(SNDFILE* file, int format) {
+    struct Chunk {
+        int type;
+        const char* label;  // as the log writes it, first on its line
+        int64_t overhead;   // bytes the size counts besides the samples
+        int64_t padding;    // bytes it may count past them, to align the next chunk
+    };
+    const Chunk chunks[] = {{SF_FORMAT_WAV, "data", 0, 0},       {SF_FORMAT_WAVEX, "data", 0, 0},
+                            {SF_FORMAT_RF64, "Data size", 0, 0}, {SF_FORMAT_AIFF, "SSND", 8, 0},
+                            {SF_FORMAT_AU, "Data Size", 0, 0},   {SF_FORMAT_W64, "data", 24, 7}};
     char log[8192] = {};
     sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
-    for (const char* chunk : {"data : ", "SSND : ", "Data Size : "}) {
-        const char* at = std::strstr(log, chunk);
-        if (at == nullptr) continue;
-        char* end = nullptr;
-        const long long claim = std::strtoll(at + std::strlen(chunk), &end, 10);
-        if (std::strncmp(end, " (should be", 11) != 0) return -1;
-        // Streams written front to back put a placeholder here, not a length.
-        if (claim <= 0 || claim >= 0x7FFFF000LL) return -1;
-        return claim;
+    for (const Chunk& chunk : chunks) {
+        if (chunk.type != (format & SF_FORMAT_TYPEMASK)) continue;
+        for (const char* line = log; line != nullptr && *line != '\0';) {
+            const char* next = std::strchr(line, '\n');
+            while (*line == ' ') ++line;
+            if (std::strncmp(line, chunk.label, std::strlen(chunk.label)) == 0) {
+                const char* at = line + std::strlen(chunk.label);
+                while (*at == ' ') ++at;
+                if (*at != ':') return -1;
+                const long long claim = std::strtoll(at + 1, nullptr, 10);
+                // Streams written front to back put a placeholder here, not a length.
+                if (claim <= chunk.overhead + chunk.padding || claim >= 0x7FFFF000LL) return -1;
+                return claim - chunk.overhead - chunk.padding;
+            }
+            line = next != nullptr ? next + 1 : nullptr;
+        }
     }
     return -1;
 }
@@ -45,7 +61,7 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     const std::string name = path == "-" ? "standard input" : path;
     if (file_ == nullptr) throw ToolError("cannot read " + name + ": " + sf_strerror(nullptr));
     if (info_.channels < 1) throw ToolError("cannot read " + name + ": no audio channels");
-    const int64_t bytes = claimedDataBytes(file_);
+    const int64_t bytes = claimedDataBytes(file_, info_.format);
     if (bytes > 0) headerFrames_ = bytes / (static_cast<int64_t>(bytesPerSample(info_.format)) * info_.channels);
     else if (!estimatesLength(info_.format) && knownLength(info_.frames))
         headerFrames_ = info_.frames;
