@@ -37,7 +37,7 @@ int32_t toInteger(float sample, int bits) {
 }  // namespace
 
 AudioWriter::AudioWriter(OutputTarget& target, int format, int channels, int rate, int64_t expectedFrames)
-    : target_(target), channels_(channels), integerBits_(integerBitsOf(format)) {
+    : target_(target), channels_(channels), format_(format & SF_FORMAT_TYPEMASK), integerBits_(integerBitsOf(format)) {
     bytesPerFrame_ = static_cast<uint64_t>(channels) * static_cast<uint64_t>(bytesPerSample(format));
     const bool wav = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
     const bool large = expectedFrames > 0 && static_cast<uint64_t>(expectedFrames) > kDataLimitOf32BitTypes / bytesPerFrame_;
@@ -60,6 +60,18 @@ AudioWriter::~AudioWriter() {
     if (file_ != nullptr) sf_close(file_);
 }
 
+std::string AudioWriter::reason() const {
+    const int error = errno;
+    const std::string system = error != 0 ? std::strerror(error) : "";
+    if (sf_error(file_) == SF_ERR_NO_ERROR) return system.empty() ? "libsndfile gave no reason" : system;
+    const std::string said = sf_strerror(file_);
+    // libsndfile words every failure of its FLAC encoder as one of the
+    // decoder's.
+    if (format_ == SF_FORMAT_FLAC && said.find("flac decoder") != std::string::npos)
+        return "the FLAC encoder failed" + (system.empty() ? "" : ": " + system);
+    return said;
+}
+
 void AudioWriter::fail(const std::string& what) {
     if (file_ != nullptr) sf_close(file_);
     file_ = nullptr;
@@ -78,17 +90,13 @@ void AudioWriter::write(const float* samples, int64_t frames) {
         const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
         integers_.resize(count);
         for (size_t k = 0; k < count; ++k) integers_[k] = toInteger(samples[k], integerBits_);
+        errno = 0;
         put = sf_writef_int(file_, integers_.data(), frames);
     } else {
+        errno = 0;
         put = sf_writef_float(file_, samples, frames);
     }
-    if (put != frames) {
-        const int error = errno;
-        const std::string said = sf_error(file_) != SF_ERR_NO_ERROR ? sf_strerror(file_)
-                                 : error != 0                       ? std::strerror(error)
-                                                                    : "libsndfile gave no reason";
-        fail("the samples could not be written (" + said + ")");
-    }
+    if (put != frames) fail("the samples could not be written (" + reason() + ")");
 }
 
 void AudioWriter::finish() {

@@ -38,10 +38,12 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what);
+    std::string reason() const;  // of the last failure, in words that fit it
 
     OutputTarget& target_;
     SNDFILE* file_ = nullptr;
     int channels_;
+    int format_;           // the major type
     int integerBits_;      // 0: written as floats
     uint64_t byteLimit_;   // 0: none
     uint64_t bytesPerFrame_;
