@@ -11,9 +11,27 @@ namespace vorlix_host {
 namespace {
 
 #if defined(_WIN32)
+// What a failed LoadLibrary means, in the words a user needs.
+std::string loadFailure(DWORD code) {
+    switch (code) {
+        case ERROR_BAD_EXE_FORMAT:
+            return "it is not a 32-bit x86 Windows DLL (a 64-bit or another processor's build, or no DLL at all)";
+        case ERROR_MOD_NOT_FOUND: return "the file, or a DLL it needs, was not found";
+        case ERROR_DLL_INIT_FAILED: return "the DLL's initialisation failed";
+        case ERROR_ACCESS_DENIED: return "access is denied";
+        default: break;
+    }
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                   nullptr);
+    std::string said = text;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.')) said.pop_back();
+    return (said.empty() ? "Windows error" : said) + " (error " + std::to_string(code) + ")";
+}
+
 void* openLibrary(const std::string& path, std::string& error) {
     HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    if (module == nullptr) error = "cannot load " + path + ": " + loadFailure(GetLastError());
     return reinterpret_cast<void*>(module);
 }
 void* findSymbol(void* handle, const char* name) {

@@ -149,6 +149,50 @@ INSTANTIATE_TEST_SUITE_P(Bundle, Lv2apply,
                                            Rendering{"vorlix-stereo", 2, "0.1", "0.1"},
                                            Rendering{"vorlix-stereo", 2, "10", "10"}));
 
+// GStreamer's LV2 elements, with a registry of the test's own: the stereo
+// plug-in is one two-channel filter (its ports one stereo group in, one
+// out), and a pipeline through it gives render's samples bit for bit.
+ToolRun runGst(const std::string& dir, const std::string& command) {
+    return runLv2Tool("GST_REGISTRY='" + dir + "/registry.bin' " + command);
+}
+
+TEST(Lv2GStreamer, ListsEveryPluginAndTheStereoOneAsTwoChannels) {
+    const std::string dir = scratchDirectory("gst-inspect");
+    const ToolRun all = runGst(dir, "gst-inspect-1.0 lv2");
+    ASSERT_EQ(all.status, 0) << all.err;
+    for (const char* element : {"vorlix-example-lv2-vorlix: qz:Vorlix\n", "vorlix-example-lv2-vorlix-cv: qz:Vorlix CV\n",
+                                "vorlix-example-lv2-vorlix-stereo: qz:Vorlix Stereo\n"})
+        EXPECT_NE(all.out.find(element), std::string::npos) << element << all.out;
+    const ToolRun stereo = runGst(dir, "gst-inspect-1.0 vorlix-example-lv2-vorlix-stereo");
+    ASSERT_EQ(stereo.status, 0) << stereo.err;
+    EXPECT_TRUE(std::regex_search(stereo.out, std::regex("SINK template: 'sink'[^]*channels: 2[^]*SRC template: 'src'[^]*channels: 2")))
+        << stereo.out;
+}
+
+TEST(Lv2GStreamer, StereoPipelineGivesRendersSamples) {
+    const std::string dir = scratchDirectory("gst-launch");
+    const AudioData in = noiseFile(2, 20000, 7);
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    for (const char* thresh : {"0.25", "2"}) {
+        const ToolRun launched = runGst(dir, "gst-launch-1.0 -q filesrc location='" + dir + "/in.wav' ! wavparse ! "
+                                             "audioconvert ! audio/x-raw,format=F32LE,channels=2 ! "
+                                             "vorlix-example-lv2-vorlix-stereo thresh=" + thresh + " ! audioconvert ! "
+                                             "audio/x-raw,format=F32LE ! wavenc ! filesink location='" + dir + "/gst.wav'");
+        ASSERT_EQ(launched.status, 0) << launched.err;
+        const ToolRun rendered = runTool("render '" + dir + "/in.wav' '" + dir + "/host.wav' --quiet --thresh " + thresh +
+                                         " --lib " + VORLIX_LIBRARY_PATH);
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        AudioData viaGst, viaHost;
+        ASSERT_TRUE(readAudioFile(dir + "/gst.wav", viaGst));
+        ASSERT_TRUE(readAudioFile(dir + "/host.wav", viaHost));
+        EXPECT_EQ(viaGst.channels, 2);
+        ASSERT_EQ(viaGst.samples.size(), in.samples.size()) << thresh;
+        for (size_t k = 0; k < in.samples.size(); ++k)
+            ASSERT_TRUE(hardening::sameSample(viaGst.samples[k], viaHost.samples[k]))
+                << thresh << ", sample " << k << ": GStreamer " << viaGst.samples[k] << ", render " << viaHost.samples[k];
+    }
+}
+
 // Memcheck over the whole of lv2apply loading, running and unloading the
 // plug-in: no invalid access, no decision on uninitialised memory, and no
 // block lost that the plug-in allocated.

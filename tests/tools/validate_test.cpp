@@ -179,6 +179,47 @@ TEST(Validate, ListsEveryCheckWithADescription) {
     EXPECT_EQ(listed, ran);
 }
 
+// What a library prints while it loads goes to standard error: the report,
+// a JSON one too, stays whole.
+TEST(Validate, LibraryOutputStaysOutOfTheReport) {
+    const std::string library = brokenLibrary("prints_on_load");
+    const ToolRun json = runCommand("{ '" + std::string(VORLIX_HOST_TOOL) + "' validate --json --seed 7 --only exports,close --lib '" +
+                                    library + "' | python3 -m json.tool; }");
+    EXPECT_EQ(json.status, 0) << json.out << json.err;
+    EXPECT_NE(json.out.find("\"name\": \"close\""), std::string::npos) << json.out;
+    const ToolRun text = runTool("validate --seed 7 --only exports --lib " + library);
+    EXPECT_EQ(text.out.find("loading, step"), std::string::npos) << text.out;
+    EXPECT_NE(text.err.find("loading, step 33"), std::string::npos) << text.err;
+}
+
+// A library that hangs while loading would hang every check for the whole
+// timeout: after the first, the others are reported as not run.
+TEST(Validate, LibraryThatHangsWhileLoadingIsWaitedForOnce) {
+    const ToolRun run = runTool("validate --seed 7 --timeout 2 --only properties.refused,make.refused,close --lib " +
+                                brokenLibrary("hang_on_load"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("the library did not finish loading within 2 s"), std::string::npos) << run.out;
+    for (const char* check : {"properties.refused", "make.refused", "close"})
+        EXPECT_TRUE(hasLine(run, std::string("SKIP  ") + check + ": not run: the library did not finish loading within 2 s"))
+            << check << "\n" << run.out;
+    EXPECT_TRUE(hasLine(run, "0 passed, 0 failed, 3 not run")) << run.out;
+    const ToolRun json = runCommand("{ '" + std::string(VORLIX_HOST_TOOL) + "' validate --json --seed 7 --timeout 2 --only close --lib '" +
+                                    brokenLibrary("hang_on_load") + "' | python3 -m json.tool; }");
+    EXPECT_NE(json.out.find("\"run\": false"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"not_run\": 1"), std::string::npos) << json.out;
+}
+
+// --only given twice runs the checks of both; --list --json is JSON.
+TEST(Validate, RepeatedOnlyAndListAsJson) {
+    const ToolRun run = runTool(std::string("validate --seed 7 --only exports --only close --lib ") + VORLIX_LIBRARY_PATH);
+    EXPECT_TRUE(hasLine(run, "PASS  exports")) << run.out;
+    EXPECT_TRUE(hasLine(run, "PASS  close")) << run.out;
+    EXPECT_TRUE(hasLine(run, "2 passed, 0 failed")) << run.out;
+    const ToolRun list = runCommand("{ '" + std::string(VORLIX_HOST_TOOL) + "' validate --list --json | python3 -m json.tool; }");
+    EXPECT_EQ(list.status, 0) << list.out << list.err;
+    EXPECT_NE(list.out.find("\"name\": \"vorlix.kernel.edges\""), std::string::npos) << list.out;
+}
+
 TEST(Validate, UnloadableLibraryIsAnErrorWithOneLine) {
     for (const std::string& path : {std::string("/nonexistent/library.so"), std::string(VORLIX_HOST_TOOL)}) {
         const ToolRun run = runTool("validate --lib '" + path + "'");

@@ -32,7 +32,10 @@ std::vector<CommandEntry> makeTable() {
          "aiff, au, caf, w64, rf64 and every other type libsndfile writes) unless --format says otherwise. OUT - writes "
          "to standard output, in a type that can stream (au, flac, ogg, raw, ...), and the report goes to standard "
          "error. After the last block a static Signal state is sent and silence runs, not written, until every "
-         "instance reports that it settled. OUT appears only once it is complete.",
+         "instance reports that it settled. The file is rendered block by block in constant memory and read to its real "
+         "end. A plain OUT (or the file a link leads to) is replaced only once the new one is complete, keeping its "
+         "permissions; a FIFO or character device is written into as a stream; a directory or block device is "
+         "refused. Integer output is rounded to the nearest step.",
          {{"thresh", "V", "the threshold (default: the Thresh pin's default text, 5)"},
           {"thresh-file", "F",
            "the threshold from a mono file at the input's rate; the first sample of each block counts, and the last "

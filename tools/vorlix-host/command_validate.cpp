@@ -29,6 +29,7 @@ const char kVorlixId[] = "qz:Vorlix";
 struct Result {
     std::string name;
     Verdict verdict;
+    bool run = true;  // false: not run, as the library hung while loading
 };
 
 std::string jsonText(const std::string& text) {
@@ -64,28 +65,58 @@ bool selected(const std::string& only, const std::string& name) {
 void printResults(const std::vector<Result>& results, bool json, const std::string& path, const std::string& module,
                   uint32_t seed) {
     int passed = 0;
-    for (const Result& r : results) passed += r.verdict.passed();
-    const int failed = static_cast<int>(results.size()) - passed;
+    int notRun = 0;
+    for (const Result& r : results) {
+        passed += r.run && r.verdict.passed();
+        notRun += !r.run;
+    }
+    const int failed = static_cast<int>(results.size()) - passed - notRun;
     if (json) {
         std::printf("{\"library\": %s, \"module\": %s, \"seed\": %u, \"checks\": [", jsonText(path).c_str(),
                     jsonText(module).c_str(), seed);
         for (size_t k = 0; k < results.size(); ++k)
-            std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"detail\": %s}", k ? "," : "",
-                        jsonText(results[k].name).c_str(), results[k].verdict.passed() ? "true" : "false",
-                        jsonText(results[k].verdict.detail()).c_str());
-        std::printf("],\n \"passed\": %d, \"failed\": %d}\n", passed, failed);
+            std::printf("%s\n  {\"name\": %s, \"passed\": %s, %s\"detail\": %s}", k ? "," : "",
+                        jsonText(results[k].name).c_str(),
+                        results[k].run && results[k].verdict.passed() ? "true" : "false",
+                        results[k].run ? "" : "\"run\": false, ", jsonText(results[k].verdict.detail()).c_str());
+        std::printf("],\n \"passed\": %d, \"failed\": %d%s}\n", passed, failed,
+                    notRun > 0 ? (", \"not_run\": " + std::to_string(notRun)).c_str() : "");
+    } else if (notRun > 0) {
+        std::printf("%d passed, %d failed, %d not run\n", passed, failed, notRun);
     } else {
         std::printf("%d passed, %d failed\n", passed, failed);
     }
+}
+
+void printLine(const Result& r) {
+    const std::string detail = r.verdict.detail();
+    std::printf("%s  %s%s%s\n", !r.run ? "SKIP" : r.verdict.passed() ? "PASS" : "FAIL", r.name.c_str(),
+                detail.empty() ? "" : ": ", detail.c_str());
+    std::fflush(stdout);
+}
+
+// A check that is not run, with why.
+Result notRun(const char* name, const std::string& why) {
+    Result result{name, Verdict(), false};
+    result.verdict.setDetail("not run: " + why);
+    return result;
 }
 
 }  // namespace
 
 // Every check, generic and the module's own, with its description; the
 // library is not loaded.
-int listChecks() {
+int listChecks(bool json) {
     std::vector<Check> checks = genericChecks();
     for (const Check& check : vorlixChecks()) checks.push_back(check);
+    if (json) {
+        std::printf("{\"checks\": [");
+        for (size_t k = 0; k < checks.size(); ++k)
+            std::printf("%s\n  {\"name\": %s, \"description\": %s}", k ? "," : "", jsonText(checks[k].name).c_str(),
+                        jsonText(checks[k].description != nullptr ? checks[k].description : "").c_str());
+        std::printf("]}\n");
+        return 0;
+    }
     size_t width = 0;
     for (const Check& check : checks) width = std::max(width, std::strlen(check.name));
     for (const Check& check : checks)
@@ -96,14 +127,16 @@ int listChecks() {
 
 int runValidate(const Options& options) {
     if (!options.positional().empty()) throw UsageError("validate takes no arguments");
-    if (options.has("list")) return listChecks();
     const bool json = options.has("json");
+    if (options.has("list")) return listChecks(json);
     const auto clockSeed = static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     IsolationSettings settings;
     settings.seed = options.seed("seed", clockSeed);
     settings.timeoutSeconds = static_cast<int>(options.integer("timeout", 120, 1, 86400));
     settings.libraryPath = libraryPath(options);
-    const std::string only = options.text("only");
+    // --only may be given more than once; the checks of every one run.
+    std::string only;
+    for (const std::string& names : options.all("only")) only += (only.empty() ? "" : ",") + names;
 
     // A first child loads the library and reads its id; the validator itself
     // never runs any of the library's code.
@@ -122,28 +155,37 @@ int runValidate(const Options& options) {
         printResults(results, json, settings.libraryPath, "", settings.seed);
         return 1;
     }
+    // A library that hangs while loading would hang every check the same
+    // way, each for the whole timeout: none is run.
+    const bool hungLoading = probe.data == kHungWhileLoading;
     // A probe that crashed leaves the module unnamed: the generic checks then
     // show where it crashes.
-    const std::string module = probe.data;
+    const std::string module = hungLoading ? "" : probe.data;
     std::vector<Check> checks = genericChecks();
     if (module == kVorlixId)
         for (const Check& check : vorlixChecks()) checks.push_back(check);
-    const std::string label = module.empty() ? "module unknown" : "module \"" + module + "\"";
+    const std::string label = hungLoading ? "module unknown: the library did not finish loading within " +
+                                                std::to_string(settings.timeoutSeconds) + " s"
+                              : module.empty() ? "module unknown"
+                                               : "module \"" + module + "\"";
     if (!json) std::printf("validating %s (%s, seed %u)\n", settings.libraryPath.c_str(), label.c_str(), settings.seed);
+    const std::string hangReason =
+        "the library did not finish loading within " + std::to_string(settings.timeoutSeconds) + " s";
+    bool hung = hungLoading;
     for (const Check& check : checks) {
         if (!selected(only, check.name)) continue;
-        results.push_back({check.name, runIsolated(check, settings)});
-        const Result& r = results.back();
-        if (json) continue;
-        const std::string detail = r.verdict.detail();
-        std::printf("%s  %s%s%s\n", r.verdict.passed() ? "PASS" : "FAIL", r.name.c_str(), detail.empty() ? "" : ": ",
-                    detail.c_str());
-        std::fflush(stdout);
+        if (hung) {
+            results.push_back(notRun(check.name, hangReason));
+        } else {
+            results.push_back({check.name, runIsolated(check, settings)});
+            hung = results.back().verdict.data == kHungWhileLoading;
+        }
+        if (!json) printLine(results.back());
     }
     if (results.empty()) throw UsageError("--only " + only + " selects no check");
     printResults(results, json, settings.libraryPath, module, settings.seed);
     for (const Result& r : results)
-        if (!r.verdict.passed()) return 1;
+        if (!r.run || !r.verdict.passed()) return 1;
     return 0;
 }
 
@@ -163,7 +205,15 @@ int runValidateChild(const Options& options) {
 #if defined(_WIN32)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(endOnCrash);
-    _setmode(_fileno(stdout), _O_BINARY);
+    // The records go out on a copy of standard output; what the library
+    // prints goes to standard error instead, never into the records.
+    std::fflush(stdout);
+    const int records = _dup(_fileno(stdout));
+    _setmode(records, _O_BINARY);
+    _dup2(_fileno(stderr), _fileno(stdout));
+    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+#else
+    const int records = -1;
 #endif
     const std::string path = libraryPath(options);
     const uint32_t seed = options.seed("seed", 0);
@@ -173,9 +223,19 @@ int runValidateChild(const Options& options) {
     checks.push_back({"identify", "", identifyModule});
     for (const Check& check : checks) {
         if (name != check.name) continue;
-        runInChild(check, path, seed, [](const std::string& bytes) {
+        runInChild(check, path, seed, [records](const std::string& bytes) {
+#if defined(_WIN32)
+            size_t sent = 0;
+            while (sent < bytes.size()) {
+                const int n = _write(records, bytes.data() + sent, static_cast<unsigned>(bytes.size() - sent));
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+#else
+            (void)records;
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
             std::fflush(stdout);
+#endif
         });
         return 0;
     }

@@ -128,7 +128,8 @@ std::string streamingTypes(int channels, int rate) {
 
 }  // namespace
 
-int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate) {
+int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate,
+                 bool stream) {
     const std::vector<Name> types = typeNames();
     const bool toStdout = path == "-";
     const size_t colon = formatText.find(':');
@@ -159,15 +160,58 @@ int outputFormat(const std::string& path, const std::string& formatText, int pre
             throw UsageError("unknown sample type \"" + sampleText + "\" (known: " + listOf(kSampleTypes) + ")");
         format = major | sample->format;
     } else if ((format & SF_FORMAT_SUBMASK) == 0) {
-        format = major | sampleTypeFor(major, preferredFormat & SF_FORMAT_SUBMASK, channels, rate);
+        // A lossy codec is kept only in its own type of file: libsndfile
+        // takes MP3 in a WAV, for one, but cannot read it back.
+        int preferred = preferredFormat & SF_FORMAT_SUBMASK;
+        if (isLossy(preferredFormat) && (preferredFormat & SF_FORMAT_TYPEMASK) != major) preferred = SF_FORMAT_FLOAT;
+        format = major | sampleTypeFor(major, preferred, channels, rate);
     }
     if (!writable(format, channels, rate))
         throw UsageError("libsndfile cannot write " + typeName(format) + " with that sample type for " +
                          std::to_string(channels) + " channel(s) at " + std::to_string(rate) + " Hz");
-    if (toStdout && !canStream(format, channels, rate))
-        throw UsageError(typeName(format) + " cannot be written to standard output (libsndfile must seek back in " +
-                         "it); give --format with a type that streams: " + streamingTypes(channels, rate));
+    if (stream && !canStream(format, channels, rate))
+        throw UsageError(typeName(format) + " cannot be written to " + (toStdout ? "standard output" : path) +
+                         " (libsndfile must seek back in it, and a pipe or device cannot); give --format with a type "
+                         "that streams: " + streamingTypes(channels, rate));
     return format;
+}
+
+int bytesPerSample(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW: return 1;
+        case SF_FORMAT_PCM_24: return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT: return 4;
+        case SF_FORMAT_DOUBLE: return 8;
+        default: return 2;
+    }
+}
+
+bool holdsMoreThan4GiB(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_W64:
+        case SF_FORMAT_CAF:
+        case SF_FORMAT_FLAC:
+        case SF_FORMAT_OGG:
+        case SF_FORMAT_MPEG:
+        case SF_FORMAT_RAW: return true;
+        default: return false;
+    }
+}
+
+bool isLossy(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III: return true;
+        default: return false;
+    }
 }
 
 }  // namespace vorlix_tool

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "command_table.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
         return command->run(options);
     } catch (const vorlix_tool::UsageError& error) {
         return usageError(command->name, error.what(), command);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vorlix-host %s: out of memory\n", command->name);
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vorlix-host %s: %s\n", command->name, error.what());
         return 1;

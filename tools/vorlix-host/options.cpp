@@ -61,6 +61,13 @@ std::string Options::text(const std::string& name, const std::string& fallback) 
     return result;
 }
 
+std::vector<std::string> Options::all(const std::string& name) const {
+    std::vector<std::string> found;
+    for (const auto& entry : values_)
+        if (entry.first == name) found.push_back(entry.second);
+    return found;
+}
+
 int64_t Options::integer(const std::string& name, int64_t fallback, int64_t least, int64_t most) const {
     if (!has(name)) return fallback;
     const std::string value = text(name);

@@ -27,7 +27,10 @@ public:
 
     bool helpRequested() const { return help_; }
     bool has(const std::string& name) const;
+    // The value of the last one given.
     std::string text(const std::string& name, const std::string& fallback = "") const;
+    // Every value given, in order, for an option that may be repeated.
+    std::vector<std::string> all(const std::string& name) const;
 
     // Numbers, each refused with a UsageError naming the option when the
     // text is not one or the value does not fit:

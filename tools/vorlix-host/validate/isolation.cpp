@@ -51,7 +51,10 @@ std::string verdictRecord(const Verdict& verdict) {
 void runInChild(const Check& check, const std::string& libraryPath, uint32_t seed,
                 const std::function<void(const std::string& bytes)>& send) {
     vorlix_host::ModuleLibrary library;
-    if (!library.load(libraryPath)) {
+    send(childRecord('s', kLoadingStep));
+    const bool loaded = library.load(libraryPath);
+    send(childRecord('s', ""));  // loaded: a later hang is the check's
+    if (!loaded) {
         Verdict verdict;
         verdict.fail("%s", library.error().c_str());
         verdict.data = library.lacksEntryPoints() ? kNoEntryPoints : kUnloadable;
@@ -106,6 +109,12 @@ ChildReport readChildRecords(const std::string& bytes) {
 
 Verdict endedEarly(const std::string& reason, const ChildReport& report) {
     std::string text = reason;
+    if (report.step == kLoadingStep && reason.compare(0, 15, "did not finish ") == 0) {
+        Verdict hung;
+        hung.failText(reason + " while loading the library");
+        hung.data = kHungWhileLoading;
+        return hung;
+    }
     if (!report.step.empty()) text += " during " + report.step;
     if (!report.verdict.passed()) text += ", after recording: " + report.verdict.detail();
     Verdict verdict;
@@ -136,6 +145,9 @@ Verdict runIsolated(const Check& check, const IsolationSettings& settings) {
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // a crash is expected, a core file is not wanted
         alarm(static_cast<unsigned>(settings.timeoutSeconds));
+        // The library's own output goes to standard error, never into the
+        // report (a --json one, for one).
+        dup2(STDERR_FILENO, STDOUT_FILENO);
         const int out = channel[1];
         runInChild(check, settings.libraryPath, settings.seed, [out](const std::string& bytes) {
             size_t sent = 0;

@@ -25,9 +25,15 @@ Verdict runIsolated(const Check& check, const IsolationSettings& settings);
 // What a child's verdict.data starts with when it could not load the library.
 constexpr char kUnloadable[] = "unloadable";
 constexpr char kNoEntryPoints[] = "no-entry-points";
+// What the verdict's data is when the child was still loading the library
+// when its time ran out: the next child would hang the same way.
+constexpr char kHungWhileLoading[] = "hung-while-loading";
+// The step a child is at until the library has loaded.
+constexpr char kLoadingStep[] = "loading the library";
 
 // The child's side: loads the library, runs the check here, and hands
-// `send` each failure as it is recorded, then the verdict.
+// `send` each failure as it is recorded, then the verdict. Whatever the
+// library prints is the caller's to keep off the report's stream.
 void runInChild(const Check& check, const std::string& libraryPath, uint32_t seed,
                 const std::function<void(const std::string& bytes)>& send);
 
