@@ -1,8 +1,9 @@
 #!/bin/bash
 # ./dev install-lv2 DIR, run from another folder with a relative DIR: the
-# bundle lands under that folder, not under the checkout. cmake and
-# dpkg-query are stand-ins, so no package or build step runs; the bundle
-# copied is the one the native build made.
+# bundle lands under that folder, not under the checkout. dpkg-query and
+# cmake are stand-ins, so no package or build step runs; only cmake
+# --install reaches the real cmake, which installs the bundle the native
+# build made.
 set -euo pipefail
 dev=$1
 root=$(cd "$(dirname "$dev")" && pwd)
@@ -10,7 +11,7 @@ work=$(mktemp -d)
 name="install-check-$$"
 trap 'rm -rf "$work"; [ -d "$root/$name" ] && rm -rf "${root:?}/$name"; true' EXIT
 mkdir -p "$work/bin" "$work/here"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+printf '#!/bin/sh\n[ "$1" = --install ] && exec %s "$@"\nexit 0\n' "$(command -v cmake)" >"$work/bin/cmake"
 printf '#!/bin/sh\necho "install ok installed"\n' >"$work/bin/dpkg-query"
 chmod +x "$work/bin/cmake" "$work/bin/dpkg-query"
 cd "$work/here"
