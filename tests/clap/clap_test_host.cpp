@@ -34,6 +34,7 @@ int64_t readStream(const clap_istream_t* stream, void* buffer, uint64_t size) {
     uint64_t n = memory->bytes->size() - memory->at;
     if (n > size) n = size;
     if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
+    if (n == 0) return 0;  // an empty vector may hold no memory at all
     std::memcpy(buffer, memory->bytes->data() + memory->at, n);
     memory->at += n;
     return static_cast<int64_t>(n);
