@@ -1,7 +1,11 @@
-# Fails unless the LV2 shared object exports exactly lv2_descriptor, needs
-# only the C and C++ runtimes, and carries no run path.
-#   cmake -DNM=... -DREADELF=... -DOBJECT=... -P check_exports.cmake
+# Fails unless a plug-in's shared object exports exactly its format's entry
+# (EXPORTS, lv2_descriptor when not given), needs only the C and C++
+# runtimes, and carries no run path.
+#   cmake -DNM=... -DREADELF=... -DOBJECT=... [-DEXPORTS=clap_entry] -P check_exports.cmake
 cmake_minimum_required(VERSION 3.20)
+if(NOT DEFINED EXPORTS)
+  set(EXPORTS lv2_descriptor)
+endif()
 
 execute_process(COMMAND ${NM} -D --defined-only ${OBJECT} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -9,8 +13,8 @@ if(NOT rc EQUAL 0)
 endif()
 string(REGEX MATCHALL "[^ \n]+\n" names "${symbols}")
 string(REPLACE "\n" "" names "${names}")
-if(NOT names STREQUAL "lv2_descriptor")
-  message(FATAL_ERROR "exports [${names}], expected exactly [lv2_descriptor]")
+if(NOT names STREQUAL EXPORTS)
+  message(FATAL_ERROR "exports [${names}], expected exactly [${EXPORTS}]")
 endif()
 
 execute_process(COMMAND ${READELF} -d ${OBJECT} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)

@@ -1,7 +1,7 @@
 // One instance of the module, driven through its own boundary exactly as a
 // host drives the DLL: makeModule, OP_PIN_INFO for the pin variables,
-// OP_SAMPLE_RATE, OP_OPEN, then record.process for every block. The LV2
-// plug-in runs one of these per audio channel, so its samples are the
+// OP_SAMPLE_RATE, OP_OPEN, then record.process for every block. Every
+// plug-in format runs one of these per audio channel, so its samples are the
 // module's own, whatever the module's kernel looks like inside.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "host_interface.h"
 
-namespace vorlix_lv2 {
+namespace vorlix_adapter {
 
 class ModuleChannel {
 public:
@@ -39,4 +39,4 @@ private:
     bool kernelInstalled_ = false;  // set by the module's HOST_PROCESS_CHANGED
 };
 
-}  // namespace vorlix_lv2
+}  // namespace vorlix_adapter

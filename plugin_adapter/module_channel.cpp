@@ -4,7 +4,7 @@
 
 #include "entry_points.h"
 
-namespace vorlix_lv2 {
+namespace vorlix_adapter {
 
 namespace {
 
@@ -80,4 +80,4 @@ void ModuleChannel::process(const float* signal, const float* thresh, float* out
     }
 }
 
-}  // namespace vorlix_lv2
+}  // namespace vorlix_adapter

@@ -1,0 +1,129 @@
+#include "clap_saturator.h"
+
+#include <cmath>
+#include <limits>
+
+#include "threshold_state.h"
+
+namespace vorlix_clap {
+
+namespace {
+
+constexpr float kNoState = std::numeric_limits<float>::quiet_NaN();
+
+}  // namespace
+
+ClapSaturator::ClapSaturator(const clap_plugin_descriptor_t* descriptor, int channels)
+    : plugin_{}, core_(channels), published_(vorlix_adapter::kThresholdDefault), pending_(kNoState) {
+    plugin_.desc = descriptor;
+    plugin_.plugin_data = this;
+}
+
+bool thresholdChange(const clap_event_header_t* event, double& value) {
+    if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID || event->type != CLAP_EVENT_PARAM_VALUE ||
+        event->size < sizeof(clap_event_param_value_t)) {
+        return false;
+    }
+    const auto* change = reinterpret_cast<const clap_event_param_value_t*>(event);
+    if (change->param_id != kThresholdParamId) return false;
+    value = change->value;
+    return true;
+}
+
+bool ClapSaturator::activate(double sampleRate) noexcept { return core_.open(sampleRate); }
+
+void ClapSaturator::deactivate() noexcept { core_.close(); }
+
+float ClapSaturator::currentThreshold() const noexcept {
+    const float pending = pending_.load(std::memory_order_acquire);
+    return std::isnan(pending) ? published_.load(std::memory_order_relaxed) : pending;
+}
+
+void ClapSaturator::takePendingState(const clap_output_events_t* out) noexcept {
+    float pending = pending_.load(std::memory_order_acquire);
+    if (std::isnan(pending)) return;
+    // Published before it leaves `pending_`, so the main thread never reads
+    // the old value in between; a newer state stored meanwhile stays for
+    // the next block.
+    published_.store(pending, std::memory_order_relaxed);
+    pending_.compare_exchange_strong(pending, kNoState, std::memory_order_acq_rel);
+    core_.setThreshold(static_cast<double>(pending));
+    if (out == nullptr || out->try_push == nullptr) return;
+    // Tells the host the value the state brought, so its view follows.
+    clap_event_param_value_t change{};
+    change.header = {sizeof change, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    change.param_id = kThresholdParamId;
+    change.note_id = -1;
+    change.port_index = -1;
+    change.channel = -1;
+    change.key = -1;
+    change.value = static_cast<double>(core_.threshold());
+    out->try_push(out, &change.header);
+}
+
+clap_process_status ClapSaturator::process(const clap_process_t& process) noexcept {
+    takePendingState(process.out_events);
+    const auto channels = static_cast<uint32_t>(core_.channels());
+    const float* const* inputs = nullptr;
+    float* const* outputs = nullptr;
+    if (process.audio_inputs_count > 0 && process.audio_inputs[0].channel_count >= channels) {
+        inputs = process.audio_inputs[0].data32;
+    }
+    if (process.audio_outputs_count > 0 && process.audio_outputs[0].channel_count >= channels) {
+        outputs = process.audio_outputs[0].data32;
+        process.audio_outputs[0].constant_mask = 0;
+    }
+    vorlix_adapter::BlockRun run(core_, inputs, outputs, process.frames_count);
+    const clap_input_events_t* events = process.in_events;
+    const uint32_t eventCount = events != nullptr && events->size != nullptr ? events->size(events) : 0;
+    for (uint32_t i = 0; i < eventCount; ++i) {
+        double value = 0.0;
+        const clap_event_header_t* event = events->get(events, i);
+        if (thresholdChange(event, value)) run.changeThreshold(event->time, value);
+    }
+    run.finish();
+    publish();
+    return CLAP_PROCESS_CONTINUE;
+}
+
+void ClapSaturator::flush(const clap_input_events_t* in) noexcept {
+    takePendingState(nullptr);
+    const uint32_t eventCount = in != nullptr && in->size != nullptr ? in->size(in) : 0;
+    for (uint32_t i = 0; i < eventCount; ++i) {
+        double value = 0.0;
+        if (thresholdChange(in->get(in, i), value)) core_.setThreshold(value);
+    }
+    publish();
+}
+
+bool ClapSaturator::save(const clap_ostream_t* stream) const noexcept {
+    if (stream == nullptr || stream->write == nullptr) return false;
+    uint8_t bytes[vorlix_adapter::kStateSize];
+    vorlix_adapter::writeThresholdState(currentThreshold(), bytes);
+    uint64_t written = 0;
+    while (written < sizeof bytes) {
+        const int64_t step = stream->write(stream, bytes + written, sizeof bytes - written);
+        if (step <= 0) return false;
+        written += static_cast<uint64_t>(step);
+    }
+    return true;
+}
+
+bool ClapSaturator::load(const clap_istream_t* stream) noexcept {
+    if (stream == nullptr || stream->read == nullptr) return false;
+    // One byte more than a state holds, so a longer one shows.
+    uint8_t bytes[vorlix_adapter::kStateSize + 1];
+    uint64_t got = 0;
+    while (got < sizeof bytes) {
+        const int64_t step = stream->read(stream, bytes + got, sizeof bytes - got);
+        if (step < 0) return false;
+        if (step == 0) break;
+        got += static_cast<uint64_t>(step) < sizeof bytes - got ? static_cast<uint64_t>(step) : sizeof bytes - got;
+    }
+    const vorlix_adapter::ReadThreshold state = vorlix_adapter::readThresholdState(bytes, got);
+    if (!state.usable()) return false;
+    pending_.store(state.threshold, std::memory_order_release);
+    return true;
+}
+
+}  // namespace vorlix_clap

@@ -1,0 +1,58 @@
+// One CLAP plug-in instance: the adapter core for one or two channels, and
+// the plug-in's side of the audio-ports, params and state extensions.
+//
+// Threads: the host's main thread calls everything but process (and flush
+// while active), which its audio thread calls. The core's threshold belongs
+// to whoever runs the audio; the main thread sees it through `published_`,
+// and a state it loads waits in `pending_` for the next block.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "clap/ext/params.h"
+#include "clap/plugin.h"
+#include "clap/stream.h"
+#include "saturator_core.h"
+
+namespace vorlix_clap {
+
+// The threshold's parameter id, fixed for good: sessions store it.
+constexpr clap_id kThresholdParamId = 0;
+
+class ClapSaturator {
+public:
+    ClapSaturator(const clap_plugin_descriptor_t* descriptor, int channels);
+
+    const clap_plugin_t* plugin() const { return &plugin_; }
+    // The entry file fills in the callbacks.
+    clap_plugin_t& callbacks() { return plugin_; }
+    static ClapSaturator* of(const clap_plugin_t* plugin) { return static_cast<ClapSaturator*>(plugin->plugin_data); }
+
+    bool activate(double sampleRate) noexcept;
+    void deactivate() noexcept;
+    clap_process_status process(const clap_process_t& process) noexcept;
+
+    int channels() const { return core_.channels(); }
+    // The threshold as the main thread sees it: a loaded state not yet
+    // applied, else the latest block's.
+    float currentThreshold() const noexcept;
+    // Applies the parameter events of `in` at once (no audio).
+    void flush(const clap_input_events_t* in) noexcept;
+    bool save(const clap_ostream_t* stream) const noexcept;
+    bool load(const clap_istream_t* stream) noexcept;
+
+private:
+    void takePendingState(const clap_output_events_t* out) noexcept;
+    void publish() noexcept { published_.store(core_.threshold(), std::memory_order_relaxed); }
+
+    clap_plugin_t plugin_;
+    vorlix_adapter::SaturatorCore core_;
+    std::atomic<float> published_;
+    std::atomic<float> pending_;  // NaN: none
+};
+
+// Whether `event` sets the threshold, and to what.
+bool thresholdChange(const clap_event_header_t* event, double& value);
+
+}  // namespace vorlix_clap

@@ -1,0 +1,131 @@
+// A small CLAP host for the tests: it loads vorlix.clap by its one exported
+// symbol, makes plug-ins through the factory and runs them on buffers and
+// event lists the test owns. process() itself allocates nothing, so the
+// allocation tests can watch the plug-in alone.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "clap/entry.h"
+#include "clap/ext/audio-ports.h"
+#include "clap/ext/params.h"
+#include "clap/ext/state.h"
+#include "clap/plugin-factory.h"
+
+namespace clap_test {
+
+struct PluginShape {
+    const char* id;
+    int channels;
+};
+
+constexpr PluginShape kPlugins[] = {{VORLIX_CLAP_ID_MONO, 1}, {VORLIX_CLAP_ID_STEREO, 2}};
+
+inline std::ostream& operator<<(std::ostream& out, const PluginShape& shape) { return out << shape.id; }
+
+// The .clap loaded and its entry initialised; deinitialised and unloaded
+// with the object.
+class ClapFile {
+public:
+    explicit ClapFile(const std::string& path = VORLIX_CLAP_FILE);
+    ~ClapFile();
+    ClapFile(const ClapFile&) = delete;
+    ClapFile& operator=(const ClapFile&) = delete;
+
+    bool ok() const { return factory != nullptr; }
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
+
+private:
+    void* handle_ = nullptr;
+};
+
+// Parameter events for one block, in the order given.
+class EventList {
+public:
+    EventList();
+    void add(uint32_t time, double value, clap_id param = 0, uint16_t type = CLAP_EVENT_PARAM_VALUE);
+    const clap_input_events_t* list() const { return &list_; }
+    size_t size() const { return events_.size(); }
+
+private:
+    static uint32_t count(const clap_input_events_t* list);
+    static const clap_event_header_t* get(const clap_input_events_t* list, uint32_t index);
+    std::vector<clap_event_param_value_t> events_;
+    clap_input_events_t list_;
+};
+
+// Parameter values the plug-in reported, with room reserved beforehand.
+class OutputEvents {
+public:
+    OutputEvents();
+    const clap_output_events_t* list() const { return &list_; }
+    std::vector<double> values;
+
+private:
+    static bool push(const clap_output_events_t* list, const clap_event_header_t* event);
+    clap_output_events_t list_;
+};
+
+class Plugin {
+public:
+    Plugin(const ClapFile& file, const PluginShape& shape);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    bool ok() const { return plugin_ != nullptr; }
+    const clap_plugin_t* plugin() const { return plugin_; }
+    bool activate(double sampleRate = 48000.0);
+    void deactivate();
+
+    // One block: channel c reads inputs[c] and writes outputs[c] (null for
+    // missing ones); no input or output buffer at all when `withAudio` is
+    // false.
+    clap_process_status process(float* const* inputs, float* const* outputs, uint32_t frames,
+                                const EventList* events = nullptr, OutputEvents* reported = nullptr,
+                                bool withAudio = true);
+
+    // The params extension's value, flush, and the state extension through
+    // memory streams; `chunk` bytes at most per stream call (0: all).
+    double threshold() const;
+    void flush(const EventList& events);
+    bool save(std::vector<uint8_t>& bytes, size_t chunk = 0, bool failWrites = false) const;
+    bool load(const std::vector<uint8_t>& bytes, size_t chunk = 0, bool failReads = false);
+
+    const clap_plugin_params_t* params = nullptr;
+    const clap_plugin_state_t* state = nullptr;
+    const clap_plugin_audio_ports_t* audioPorts = nullptr;
+
+private:
+    const clap_plugin_t* plugin_ = nullptr;
+    uint32_t channels_;
+    bool active_ = false;
+};
+
+// One block's buffers: each channel's input (edgy noise) and output (a
+// sentinel), with the pointer arrays process() takes.
+struct Buffers {
+    Buffers(int channels, size_t frames, float threshold = 0.5f);
+    float* const* inputs() { return inputPointers; }
+    float* const* outputs() { return outputPointers; }
+    std::vector<std::vector<float>> in, out;
+    float* inputPointers[2] = {};
+    float* outputPointers[2] = {};
+};
+
+// Noise over -3T..3T with the inputs that matter at the curve's edges mixed
+// in: both zeros, both infinities, a subnormal, and values right at 2T.
+std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed);
+
+// The module itself, driven through vorlix.so's own entry points: `input`
+// at threshold `threshold`, in one call.
+std::vector<float> moduleOutput(const std::vector<float>& input, float threshold);
+
+// Index of the first sample whose bits differ (both NaN counts as equal), or -1.
+long firstDifference(const std::vector<float>& got, const std::vector<float>& want);
+
+}  // namespace clap_test

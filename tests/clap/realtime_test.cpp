@@ -1,0 +1,103 @@
+// process is real-time code: with threshold changes, states waiting to be
+// applied, in place and not, nothing in the process allocates. What the
+// plug-in allocates it allocates while being made and activated; a failure
+// there refuses the plug-in or its activation and leaks nothing. Loading and
+// freeing the file any number of times leaves nothing loaded.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "allocation_counter.h"
+#include "clap_test_host.h"
+
+namespace clap_test {
+namespace {
+
+class ClapRealTime : public ::testing::TestWithParam<PluginShape> {
+protected:
+    ClapFile file;
+};
+INSTANTIATE_TEST_SUITE_P(File, ClapRealTime, ::testing::ValuesIn(kPlugins));
+
+TEST_P(ClapRealTime, ProcessAllocatesNothing) {
+    const PluginShape shape = GetParam();
+    ASSERT_TRUE(file.ok());
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
+    ASSERT_TRUE(hardening::watchLibraryAt(reinterpret_cast<const void*>(file.entry->init)));
+    Buffers buffers(shape.channels, 4096);
+    EventList events;
+    const double values[] = {0.5, 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e9, 2.0};
+    for (uint32_t k = 0; k < 6; ++k) events.add(k * 700, values[k]);
+    OutputEvents reported;
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(plugin.save(state));
+    plugin.process(buffers.inputs(), buffers.outputs(), 1, &events, &reported);  // first calls behind us
+
+    const uint32_t sizes[] = {0, 1, 2, 17, 256, 257, 4096};
+    hardening::resetHeapTally();
+    for (uint32_t frames : sizes) {
+        plugin.process(buffers.inputs(), buffers.outputs(), frames, &events, &reported);
+        plugin.process(buffers.inputs(), buffers.inputs(), frames, &events, &reported);  // in place
+    }
+    const hardening::HeapTally processing = hardening::heapTally();
+    EXPECT_EQ(processing.allNews, 0);
+    EXPECT_EQ(processing.libraryNews, 0);
+    if (hardening::mallocCounted()) {
+        EXPECT_EQ(processing.allMallocs, 0);
+    }
+    // A state waiting for the block (the load itself is the main thread's).
+    ASSERT_TRUE(plugin.load(state));
+    hardening::resetHeapTally();
+    plugin.process(buffers.inputs(), buffers.outputs(), 256, &events, &reported);
+    EXPECT_EQ(hardening::heapTally().libraryNews, 0);
+    EXPECT_EQ(hardening::heapTally().libraryMallocs, 0);
+}
+
+TEST_P(ClapRealTime, AFailedAllocationRefusesThePluginOrItsActivationAndLeaksNothing) {
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(hardening::watchLibraryAt(reinterpret_cast<const void*>(file.entry->init)));
+    for (int64_t succeeding = 0;; ++succeeding) {
+        hardening::resetHeapTally();
+        hardening::failLibraryAllocationAfter(succeeding);
+        bool failed = false;
+        {
+            Plugin plugin(file, GetParam());
+            const bool active = plugin.ok() && plugin.activate();
+            failed = hardening::libraryAllocationFailed();
+            hardening::failLibraryAllocationAfter(-1);
+            if (failed) {
+                EXPECT_FALSE(active) << "allocation " << succeeding << " failed";
+            } else {
+                ASSERT_TRUE(active);
+                ASSERT_GT(succeeding, 1);
+                Buffers buffers(GetParam().channels, 100);
+                plugin.process(buffers.inputs(), buffers.outputs(), 100);
+                EXPECT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.5f)), -1);
+            }
+        }
+        EXPECT_EQ(hardening::heapTally().libraryBytesHeld, 0) << "after failing allocation " << succeeding;
+        if (!failed) break;
+    }
+}
+
+TEST(ClapReload, LoadingAndFreeingManyTimesLeavesNothingLoaded) {
+    for (int round = 0; round < 200; ++round) {
+        {
+            ClapFile file;
+            ASSERT_TRUE(file.ok());
+            Plugin plugin(file, kPlugins[round % 2]);
+            ASSERT_TRUE(plugin.ok());
+            ASSERT_TRUE(plugin.activate());
+            Buffers buffers(kPlugins[round % 2].channels, 64);
+            plugin.process(buffers.inputs(), buffers.outputs(), 64);
+            ASSERT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.5f)), -1);
+        }
+        ASSERT_EQ(dlopen(VORLIX_CLAP_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace clap_test

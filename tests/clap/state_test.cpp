@@ -1,0 +1,147 @@
+// The threshold saved and restored through the state extension: a round
+// trip keeps it exactly, a state that is not one of ours is refused and
+// changes nothing, a threshold out of range is held to it, and a state
+// loaded while active is applied on the next block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "clap_test_host.h"
+
+namespace clap_test {
+namespace {
+
+std::vector<uint8_t> stateOf(float threshold, uint32_t version = 1, const char* tag = "VXTH") {
+    std::vector<uint8_t> bytes(12);
+    std::memcpy(bytes.data(), tag, 4);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &threshold, sizeof bits);
+    for (int k = 0; k < 4; ++k) {
+        bytes[static_cast<size_t>(4 + k)] = static_cast<uint8_t>(version >> (8 * k));
+        bytes[static_cast<size_t>(8 + k)] = static_cast<uint8_t>(bits >> (8 * k));
+    }
+    return bytes;
+}
+
+class ClapState : public ::testing::TestWithParam<PluginShape> {
+protected:
+    ClapFile file;
+};
+INSTANTIATE_TEST_SUITE_P(File, ClapState, ::testing::ValuesIn(kPlugins));
+
+TEST_P(ClapState, ARoundTripKeepsTheThresholdAndItsSamples) {
+    Plugin first(file, GetParam());
+    ASSERT_TRUE(first.ok());
+    EventList set;
+    set.add(0, 0.3);
+    first.flush(set);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(first.save(saved));
+    EXPECT_EQ(saved, stateOf(0.3f));
+    std::vector<uint8_t> inPieces;
+    ASSERT_TRUE(first.save(inPieces, 5));  // a stream taking a few bytes per call
+    EXPECT_EQ(inPieces, saved);
+
+    for (size_t chunk : {size_t{0}, size_t{1}, size_t{5}}) {
+        Plugin second(file, GetParam());
+        ASSERT_TRUE(second.ok());
+        ASSERT_TRUE(second.load(saved, chunk)) << chunk;
+        EXPECT_EQ(second.threshold(), static_cast<double>(0.3f));
+        ASSERT_TRUE(second.activate());
+        Buffers buffers(GetParam().channels, 100);
+        second.process(buffers.inputs(), buffers.outputs(), 100);
+        EXPECT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.3f)), -1);
+    }
+}
+
+TEST_P(ClapState, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool accepted;
+        float threshold;  // after the load; 3 as before it when refused
+    };
+    std::vector<uint8_t> longer = stateOf(1.0f);
+    longer.push_back(0);
+    std::vector<uint8_t> shorter = stateOf(1.0f);
+    shorter.pop_back();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"in range", stateOf(1.0f), true, 1.0f},
+        {"the lowest", stateOf(0.01f), true, 0.01f},
+        {"empty", {}, false, 3.0f},
+        {"a byte short", shorter, false, 3.0f},
+        {"a byte long", longer, false, 3.0f},
+        {"another tag", stateOf(1.0f, 1, "VXTX"), false, 3.0f},
+        {"version 0", stateOf(1.0f, 0), false, 3.0f},
+        {"version 2", stateOf(1.0f, 2), false, 3.0f},
+        {"NaN", stateOf(std::numeric_limits<float>::quiet_NaN()), false, 3.0f},
+        {"above the range", stateOf(20.0f), true, 10.0f},
+        {"infinite", stateOf(inf), true, 10.0f},
+        {"below the range", stateOf(1e-9f), true, 0.01f},
+        {"negative", stateOf(-1.0f), true, 0.01f},
+        {"negative zero", stateOf(-0.0f), true, 0.01f},
+    };
+    for (const Case& c : cases) {
+        Plugin plugin(file, GetParam());
+        ASSERT_TRUE(plugin.ok());
+        EventList set;
+        set.add(0, 3.0);
+        plugin.flush(set);
+        EXPECT_EQ(plugin.load(c.bytes), c.accepted) << c.name;
+        EXPECT_EQ(plugin.threshold(), static_cast<double>(c.threshold)) << c.name;
+        std::vector<uint8_t> saved;
+        ASSERT_TRUE(plugin.save(saved));
+        EXPECT_EQ(saved, stateOf(c.threshold)) << c.name;
+    }
+}
+
+TEST_P(ClapState, StreamsThatFailAreRefused) {
+    Plugin plugin(file, GetParam());
+    ASSERT_TRUE(plugin.ok());
+    EXPECT_FALSE(plugin.load(stateOf(2.0f), 0, true));
+    EXPECT_EQ(plugin.threshold(), 0.5);
+    std::vector<uint8_t> saved;
+    EXPECT_FALSE(plugin.save(saved, 0, true));
+    EXPECT_FALSE(plugin.state->load(plugin.plugin(), nullptr));
+    EXPECT_FALSE(plugin.state->save(plugin.plugin(), nullptr));
+}
+
+TEST_P(ClapState, AStateLoadedWhileActiveIsAppliedOnTheNextBlockAndReported) {
+    const PluginShape shape = GetParam();
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
+    Buffers first(shape.channels, 64);
+    plugin.process(first.inputs(), first.outputs(), 64);
+    ASSERT_TRUE(plugin.load(stateOf(2.0f)));
+    EXPECT_EQ(plugin.threshold(), 2.0);  // as the host will see it
+
+    // The state first, then the block's own change at frame 40.
+    Buffers next(shape.channels, 64, 2.0f);
+    EventList events;
+    events.add(40, 0.25);
+    OutputEvents reported;
+    plugin.process(next.inputs(), next.outputs(), 64, &events, &reported);
+    for (size_t c = 0; c < next.in.size(); ++c) {
+        std::vector<float> want = moduleOutput({next.in[c].begin(), next.in[c].begin() + 40}, 2.0f);
+        const std::vector<float> rest = moduleOutput({next.in[c].begin() + 40, next.in[c].end()}, 0.25f);
+        want.insert(want.end(), rest.begin(), rest.end());
+        EXPECT_EQ(firstDifference(next.out[c], want), -1) << "channel " << c;
+    }
+    EXPECT_EQ(reported.values, std::vector<double>{2.0});
+    EXPECT_EQ(plugin.threshold(), 0.25);
+
+    // Loaded, then deactivated and activated again: still applied.
+    ASSERT_TRUE(plugin.load(stateOf(5.0f)));
+    plugin.deactivate();
+    ASSERT_TRUE(plugin.activate());
+    Buffers after(shape.channels, 16, 5.0f);
+    plugin.process(after.inputs(), after.outputs(), 16);
+    EXPECT_EQ(firstDifference(after.out[0], moduleOutput(after.in[0], 5.0f)), -1);
+}
+
+}  // namespace
+}  // namespace clap_test
