@@ -12,7 +12,7 @@
 
 #include "host_instance.h"
 #include "module_library.h"
-#include "sample_bits.h"
+#include "sample_reference.h"
 #include "wire_layout.h"
 
 namespace boundary {
@@ -40,10 +40,6 @@ Entry exported(const ModuleLibrary& library, const char* name) {
     return entry;
 }
 
-using sample_bits::bitsOf;
-using sample_bits::floatOf;
-using sample_bits::sameSample;
-using sample_bits::sameWrittenSample;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

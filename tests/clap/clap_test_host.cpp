@@ -8,7 +8,7 @@
 #include <random>
 
 #include "host_instance.h"
-#include "literal_saturate.h"
+#include "sample_reference.h"
 #include "module_library.h"
 
 namespace clap_test {
@@ -226,7 +226,7 @@ std::vector<float> moduleOutput(const std::vector<float>& input, float threshold
 long firstDifference(const std::vector<float>& got, const std::vector<float>& want) {
     if (got.size() != want.size()) return static_cast<long>(got.size() < want.size() ? got.size() : want.size());
     for (size_t k = 0; k < got.size(); ++k) {
-        if (!hardening::sameSample(got[k], want[k])) return static_cast<long>(k);
+        if (!vorlix_host::sameSample(got[k], want[k])) return static_cast<long>(k);
     }
     return -1;
 }

@@ -12,10 +12,13 @@
 #include "allocation_counter.h"
 #include "host_instance.h"
 #include "library_under_test.h"
-#include "literal_saturate.h"
+#include "sample_reference.h"
 
 namespace hardening {
 namespace {
+
+using vorlix_host::literalSaturate;
+using vorlix_host::sameSample;
 
 using vorlix_host::HostInstance;
 using vorlix_host::WireEvent;

@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "host_instance.h"
-#include "literal_saturate.h"
+#include "sample_reference.h"
 #include "process_footprint.h"
 
 namespace hardening {
 namespace {
+
+using vorlix_host::literalSaturate;
+using vorlix_host::sameSample;
 
 using vorlix_host::HostInstance;
 using vorlix_host::ModuleLibrary;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "library_under_test.h"
+#include "sample_reference.h"
 
 namespace hardening {
 namespace {
@@ -61,11 +62,7 @@ intptr_t hostCallback(WireRecord* record, int32_t opcode, int32_t index, int32_t
     return 0;
 }
 
-uint32_t bitsOf(float sample) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &sample, sizeof bits);
-    return bits;
-}
+using vorlix_host::bitsOf;
 
 // A routine-field answer as one reader saw it, each word read once with a
 // relaxed atomic load (the library writes them so).

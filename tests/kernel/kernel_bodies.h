@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_bits.h"
+#include "sample_reference.h"
 #include "saturate_kernel.h"
 
 namespace vorlix::test {
@@ -20,9 +20,9 @@ struct KernelUnderTest {
 std::vector<KernelUnderTest> kernelsUnderTest();
 
 
-using sample_bits::bitsOf;
-using sample_bits::floatOf;
-using sample_bits::sameSample;
-using sample_bits::sameWrittenSample;
+using vorlix_host::bitsOf;
+using vorlix_host::floatOf;
+using vorlix_host::sameSample;
+using vorlix_host::sameWrittenSample;
 
 }  // namespace vorlix::test

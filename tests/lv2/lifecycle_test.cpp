@@ -16,7 +16,7 @@ INSTANTIATE_TEST_SUITE_P(Bundle, EachPlugin, ::testing::ValuesIn(kPlugins));
 
 bool untouched(const std::vector<float>& buffer) {
     for (float x : buffer) {
-        if (!hardening::sameSample(x, kSentinel)) return false;
+        if (!vorlix_host::sameSample(x, kSentinel)) return false;
     }
     return true;
 }

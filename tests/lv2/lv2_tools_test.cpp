@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "audio_fixture.h"
-#include "literal_saturate.h"
+#include "sample_reference.h"
 #include "tool_runner.h"
 
 namespace tool_test {
@@ -137,7 +137,7 @@ TEST_P(Lv2apply, RendersTheSameSamplesAsTheModuleLibrary) {
     ASSERT_EQ(viaLv2.samples.size(), in.samples.size());
     ASSERT_EQ(viaHost.samples.size(), in.samples.size());
     for (size_t k = 0; k < in.samples.size(); ++k)
-        ASSERT_TRUE(hardening::sameSample(viaLv2.samples[k], viaHost.samples[k]))
+        ASSERT_TRUE(vorlix_host::sameSample(viaLv2.samples[k], viaHost.samples[k]))
             << "sample " << k << ": lv2apply " << viaLv2.samples[k] << ", render " << viaHost.samples[k];
 }
 
@@ -188,7 +188,7 @@ TEST(Lv2GStreamer, StereoPipelineGivesRendersSamples) {
         EXPECT_EQ(viaGst.channels, 2);
         ASSERT_EQ(viaGst.samples.size(), in.samples.size()) << thresh;
         for (size_t k = 0; k < in.samples.size(); ++k)
-            ASSERT_TRUE(hardening::sameSample(viaGst.samples[k], viaHost.samples[k]))
+            ASSERT_TRUE(vorlix_host::sameSample(viaGst.samples[k], viaHost.samples[k]))
                 << thresh << ", sample " << k << ": GStreamer " << viaGst.samples[k] << ", render " << viaHost.samples[k];
     }
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lilv_plugin.h"
-#include "literal_saturate.h"
+#include "sample_reference.h"
 
 namespace lv2_test {
 
@@ -65,8 +65,8 @@ struct PluginRig {
         for (int c = 0; c < shape.channels; ++c) {
             const auto ch = static_cast<size_t>(c);
             for (size_t k = 0; k < n; ++k) {
-                const float want = hardening::literalSaturate(inputs[ch][k], threshold);
-                if (hardening::sameSample(outputs[ch][k], want)) continue;
+                const float want = vorlix_host::literalSaturate(inputs[ch][k], threshold);
+                if (vorlix_host::sameSample(outputs[ch][k], want)) continue;
                 std::ostringstream out;
                 out << "channel " << c << ", frame " << k << ": input " << inputs[ch][k] << " gave " << outputs[ch][k]
                     << ", not " << want << " (T = " << threshold << ")";
@@ -89,7 +89,7 @@ inline std::ostream& operator<<(std::ostream& out, const PluginShape& shape) { r
 // Index of the first sample of `got` that differs in bits from `want`, or -1.
 inline long firstDifference(const std::vector<float>& got, const std::vector<float>& want, size_t n) {
     for (size_t k = 0; k < n; ++k) {
-        if (!hardening::sameSample(got[k], want[k])) return static_cast<long>(k);
+        if (!vorlix_host::sameSample(got[k], want[k])) return static_cast<long>(k);
     }
     return -1;
 }

@@ -112,8 +112,8 @@ TEST(StereoSharing, EachOutputGetsItsOwnChannelsCurve) {
                                                        std::vector<float>(frames, kSentinel)};
             std::vector<float> left(frames), right(frames);
             for (size_t k = 0; k < frames; ++k) {
-                left[k] = hardening::literalSaturate(buffers[0][k], 0.5f);
-                right[k] = hardening::literalSaturate(buffers[1][k], 0.5f);
+                left[k] = vorlix_host::literalSaturate(buffers[0][k], 0.5f);
+                right[k] = vorlix_host::literalSaturate(buffers[1][k], 0.5f);
             }
             float threshold = 0.5f;
             instance.connect(0, buffers[0].data());

@@ -18,7 +18,7 @@
 
 #include "fuzz_input.h"
 #include "host_instance.h"
-#include "literal_saturate.h"
+#include "sample_reference.h"
 #include "module_library.h"
 #include "wire_layout.h"
 
@@ -432,12 +432,12 @@ void process(Slot& slot, Input& in) {
         std::vector<float>& target = slot.inPlace ? expectSignal : expectOutput;
         const float t = thresh[static_cast<size_t>(offset)];
         for (int32_t k = offset; k < offset + count; ++k)
-            target[static_cast<size_t>(k)] = hardening::literalSaturate(signal[static_cast<size_t>(k)], t);
+            target[static_cast<size_t>(k)] = vorlix_host::literalSaturate(signal[static_cast<size_t>(k)], t);
     }
     for (size_t k = 0; k < frames; ++k) {
-        check(hardening::sameSample(pins[0].samples[k], expectSignal[k]), "Signal buffer sample", static_cast<long long>(k));
-        check(hardening::sameSample(pins[1].samples[k], thresh[k]), "Thresh buffer sample", static_cast<long long>(k));
-        check(hardening::sameSample(pins[2].samples[k], expectOutput[k]), "Output buffer sample", static_cast<long long>(k));
+        check(vorlix_host::sameSample(pins[0].samples[k], expectSignal[k]), "Signal buffer sample", static_cast<long long>(k));
+        check(vorlix_host::sameSample(pins[1].samples[k], thresh[k]), "Thresh buffer sample", static_cast<long long>(k));
+        check(vorlix_host::sameSample(pins[2].samples[k], expectOutput[k]), "Output buffer sample", static_cast<long long>(k));
     }
 
     if (m.routine != Routine::Settling) return expectCalls(slot, {});

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "check.h"
-#include "reference_kernel.h"
+#include "sample_reference.h"
 #include "vorlix_bench.h"
 
 namespace vorlix_tool {
@@ -140,7 +140,7 @@ void randomCheck(CheckContext& context, Verdict& verdict) {
         const auto offset = static_cast<int32_t>(draw(random) % 200);
         const std::vector<float> y = bench.process(signal, {threshold}, offset, inPlace, verdict, "random block");
         for (size_t k = 0; k < y.size(); ++k) {
-            const ReferenceSample want = referenceSample(signal[k], threshold);
+            const vorlix_host::ReferenceSample want = vorlix_host::referenceSample(signal[k], threshold);
             if (want.anyValueAccepted || sameSample(y[k], want.value)) continue;
             verdict.fail("T=%.9g x=%.9g (0x%08X) gave %.9g (0x%08X), not %.9g (0x%08X)", static_cast<double>(threshold),
                          static_cast<double>(signal[k]), bitsOf(signal[k]), static_cast<double>(y[k]), bitsOf(y[k]),

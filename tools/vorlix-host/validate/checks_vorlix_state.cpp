@@ -3,7 +3,7 @@
 #include <string>
 
 #include "check.h"
-#include "reference_kernel.h"
+#include "sample_reference.h"
 #include "vorlix_bench.h"
 
 namespace vorlix_tool {
@@ -93,7 +93,7 @@ void settleCheck(CheckContext& context, Verdict& verdict) {
         // What the host's Output buffer holds when HOST_SETTLED arrives: the
         // block must be written by then.
         constexpr int32_t kOffset = 4;
-        const uint32_t settledBits = bitsOf(referenceSample(0.75f, 0.5f).value);
+        const uint32_t settledBits = bitsOf(vorlix_host::referenceSample(0.75f, 0.5f).value);
         int32_t unwrittenAtNotice = -1;
         bench.rig.onCall = [&](const vorlix_host::HostCall& heard) {
             if (heard.opcode != w::HOST_SETTLED || unwrittenAtNotice >= 0) return;
@@ -122,7 +122,7 @@ void settleCheck(CheckContext& context, Verdict& verdict) {
                 verdict.expect(heard.index == 0 && heard.value == 0 && heard.pointer == 0,
                                "%s: HOST_SETTLED carried arguments", run.what);
             for (float v : y)
-                if (!verdict.expect(bitsOf(v) == bitsOf(referenceSample(0.75f, 0.5f).value),
+                if (!verdict.expect(bitsOf(v) == bitsOf(vorlix_host::referenceSample(0.75f, 0.5f).value),
                                     "%s: settling output differs from the kernel", run.what))
                     break;
         }

@@ -23,20 +23,6 @@ bool isHostOpcode(int32_t opcode) {
     }
 }
 
-uint32_t bitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatOf(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-bool sameSample(float a, float b) { return bitsOf(a) == bitsOf(b) || (a != a && b != b); }
-
 Rig::Rig(const vorlix_host::ModuleLibrary& library, bool withCallback, intptr_t hostValue)
     : host(library), withCallback_(withCallback) {
     strayBefore_ = vorlix_host::HostInstance::strayCalls();

@@ -11,6 +11,7 @@
 
 #include "host_instance.h"
 #include "verdict.h"
+#include "sample_reference.h"
 
 namespace vorlix_tool {
 
@@ -78,12 +79,11 @@ private:
 bool isHostOpcode(int32_t opcode);
 
 // Bitwise float helpers for sentinel and exactness checks.
-uint32_t bitsOf(float value);
-float floatOf(uint32_t bits);
+using vorlix_host::bitsOf;
+using vorlix_host::floatOf;
+using vorlix_host::sameSample;
+
 // One 32-bit draw.
 inline uint32_t draw(std::mt19937& random) { return static_cast<uint32_t>(random()); }
-
-// Same bits, or both NaN.
-bool sameSample(float a, float b);
 
 }  // namespace vorlix_tool
