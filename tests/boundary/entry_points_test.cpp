@@ -1,12 +1,11 @@
 // The two exported functions and the record a new instance hands the host.
 #include "boundary_support.h"
+#include "module_reference.h"
 
 namespace boundary {
 namespace {
 
-const char kAbout[] =
-    "qz:Vorlix\n\nParabolic saturation.\nBased on the prefab Vorlix.se1.\n\n"
-    "https://vorlix.example\nvorlix@example.org";
+const std::string kAbout = std::string(kVorlixAboutStart) + "https://vorlix.example\nvorlix@example.org";
 
 WireModuleInfo hostFilledInfo() {
     static const char hostText[] = "host's own";
@@ -18,7 +17,7 @@ TEST(GetModuleProperties, DescribesTheSaturatorAtIndexZero) {
     ASSERT_EQ(vorlixLibrary().getModuleProperties(0, &info), 1);
     EXPECT_STREQ(info.name, "qz:Vorlix");
     EXPECT_EQ(info.id, info.name);
-    EXPECT_STREQ(info.about, kAbout);
+    EXPECT_STREQ(info.about, kAbout.c_str());
     EXPECT_EQ(info.interfaceVersion, wire::INTERFACE_VERSION);
     EXPECT_EQ(info.field12, 0x1212);
     EXPECT_EQ(info.field16, 0x1616);

@@ -11,6 +11,7 @@
 
 #include "module_library.h"
 #include "wire_layout.h"
+#include "module_reference.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(WireBytes, ModuleInfoIsSixWordsWithTheVersionAtTwenty) {
     ASSERT_EQ(properties(0, info), 1);
     EXPECT_EQ(info[0], info[1]) << "name and id are the same text";
     EXPECT_EQ(textAt(info[0]), "qz:Vorlix");
-    EXPECT_EQ(textAt(info[2]).rfind("qz:Vorlix\n\nParabolic saturation.\n", 0), 0u);
+    EXPECT_EQ(textAt(info[2]).rfind(vorlix_host::kVorlixAboutStart, 0), 0u);
     EXPECT_EQ(info[3], 0xA5A5A5A5u);
     EXPECT_EQ(info[4], 0xA5A5A5A5u);
     EXPECT_EQ(info[5], 2230u);

@@ -24,8 +24,6 @@ namespace vorlix_tool {
 
 namespace {
 
-const char kVorlixId[] = "qz:Vorlix";
-
 struct Result {
     std::string name;
     Verdict verdict;
@@ -107,8 +105,7 @@ Result notRun(const char* name, const std::string& why) {
 // Every check, generic and the module's own, with its description; the
 // library is not loaded.
 int listChecks(bool json) {
-    std::vector<Check> checks = genericChecks();
-    for (const Check& check : vorlixChecks()) checks.push_back(check);
+    const std::vector<Check> checks = allChecks();
     if (json) {
         std::printf("{\"checks\": [");
         for (size_t k = 0; k < checks.size(); ++k)
@@ -161,9 +158,7 @@ int runValidate(const Options& options) {
     // A probe that crashed leaves the module unnamed: the generic checks then
     // show where it crashes.
     const std::string module = hungLoading ? "" : probe.data;
-    std::vector<Check> checks = genericChecks();
-    if (module == kVorlixId)
-        for (const Check& check : vorlixChecks()) checks.push_back(check);
+    const std::vector<Check> checks = checksFor(module);
     const std::string label = hungLoading ? "module unknown: the library did not finish loading within " +
                                                 std::to_string(settings.timeoutSeconds) + " s"
                               : module.empty() ? "module unknown"
@@ -218,8 +213,7 @@ int runValidateChild(const Options& options) {
     const std::string path = libraryPath(options);
     const uint32_t seed = options.seed("seed", 0);
     const std::string name = options.text("check");
-    std::vector<Check> checks = genericChecks();
-    for (const Check& check : vorlixChecks()) checks.push_back(check);
+    std::vector<Check> checks = allChecks();
     checks.push_back({"identify", "", identifyModule});
     for (const Check& check : checks) {
         if (name != check.name) continue;

@@ -21,6 +21,7 @@
 #include "sample_reference.h"
 #include "module_library.h"
 #include "wire_layout.h"
+#include "module_reference.h"
 
 using vorlix_host::HostCall;
 using vorlix_host::HostInstance;
@@ -168,8 +169,8 @@ void moduleProperties(Input& in) {
     }
     check(answer == 1, "index 0 refused");
     check(std::strcmp(now.name, "qz:Vorlix") == 0 && std::strcmp(now.id, "qz:Vorlix") == 0, "module name");
-    static const char kHead[] = "qz:Vorlix\n\nParabolic saturation.\nBased on the prefab Vorlix.se1.\n\n";
-    check(std::strncmp(now.about, kHead, sizeof kHead - 1) == 0, "about text head");
+    const char* const kHead = vorlix_host::kVorlixAboutStart;
+    check(std::strncmp(now.about, kHead, std::strlen(kHead)) == 0, "about text head");
     int lines = 1;
     size_t length = 0;
     for (const char* c = now.about; *c != '\0'; ++c, ++length) {

@@ -21,18 +21,18 @@ struct Check {
     using Run = void (*)(CheckContext& context, Verdict& verdict);
     Check(const char* checkName, const char* checkDescription, Run work)
         : name(checkName), description(checkDescription), run(work) {}
-    // A check still without its description; validate --list shows the gap.
-    Check(const char* checkName, Run work) : Check(checkName, nullptr, work) {}
 
     const char* name;
     const char* description;  // one line, for validate --list
     Run run;
 };
 
-// Checks every library of this interface must pass, in running order.
-std::vector<Check> genericChecks();
-// The contract of the module "qz:Vorlix".
-std::vector<Check> vorlixChecks();
+// The checks of a library whose module has `moduleId`, in running order:
+// those every library of this interface must pass, then the module's own
+// contract where validate knows it (qz:Vorlix's). Every check there is:
+// allChecks().
+std::vector<Check> checksFor(const std::string& moduleId);
+std::vector<Check> allChecks();
 
 // The check groups, one per file.
 void addEntryChecks(std::vector<Check>& checks);

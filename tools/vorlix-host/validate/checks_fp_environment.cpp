@@ -25,7 +25,6 @@ namespace vorlix_tool {
 
 namespace {
 
-const char kVorlixId[] = "qz:Vorlix";
 const char kSelf[] = "fp-environment";
 
 // The checks whose calls are run again: all but this one, those that hand
@@ -34,11 +33,8 @@ const char kSelf[] = "fp-environment";
 std::vector<Check> sweptChecks(CheckContext& context) {
     Verdict identity;
     identifyModule(context, identity);
-    std::vector<Check> checks = genericChecks();
-    if (identity.data == kVorlixId)
-        for (const Check& check : vorlixChecks()) checks.push_back(check);
     std::vector<Check> swept;
-    for (const Check& check : checks)
+    for (const Check& check : checksFor(identity.data))
         if (std::strcmp(check.name, kSelf) != 0 && std::strncmp(check.name, "open.huge-counts", 16) != 0 &&
             std::strcmp(check.name, "abi.stack") != 0)
             swept.push_back(check);

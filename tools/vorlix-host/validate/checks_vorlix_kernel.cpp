@@ -6,7 +6,7 @@
 
 #include "check.h"
 #include "sample_reference.h"
-#include "vorlix_bench.h"
+#include "saturator_rig.h"
 
 namespace vorlix_tool {
 
@@ -43,11 +43,11 @@ const Case kEdges[] = {
     {0x1p-149f, 0x1p-149f, -kInf},         // 1/(4T) overflows: (1 - inf) x
 };
 
-VorlixBench* openBench(VorlixBench& bench) {
-    if (!bench.ready()) return nullptr;
-    bench.rig.open();
-    bench.rig.pinState(VorlixBench::kSignal, w::STATE_STREAMING);
-    return &bench;
+SaturatorRig* openRig(SaturatorRig& saturator) {
+    if (!saturator.ready()) return nullptr;
+    saturator.rig.open();
+    saturator.rig.pinState(SaturatorRig::kSignal, w::STATE_STREAMING);
+    return &saturator;
 }
 
 void expectCase(const Case& c, float got, Verdict& verdict, const char* how) {
@@ -58,46 +58,46 @@ void expectCase(const Case& c, float got, Verdict& verdict, const char* how) {
 
 // Each case alone, and all cases of one threshold in a single block.
 void runCases(CheckContext& context, Verdict& verdict, const Case* cases, size_t count) {
-    VorlixBench bench(context.library, true, verdict);
-    if (openBench(bench) == nullptr) return;
+    SaturatorRig saturator(context.library, true, verdict);
+    if (openRig(saturator) == nullptr) return;
     for (size_t k = 0; k < count; ++k) {
-        const std::vector<float> y = bench.process({cases[k].x}, {cases[k].threshold}, 3, false, verdict, "one sample");
+        const std::vector<float> y = saturator.process({cases[k].x}, {cases[k].threshold}, 3, false, verdict, "one sample");
         if (!y.empty()) expectCase(cases[k], y[0], verdict, "one sample");
-        const std::vector<float> z = bench.process({cases[k].x}, {cases[k].threshold}, 5, true, verdict, "in place");
+        const std::vector<float> z = saturator.process({cases[k].x}, {cases[k].threshold}, 5, true, verdict, "in place");
         if (!z.empty()) expectCase(cases[k], z[0], verdict, "in place");
     }
     for (size_t k = 0; k < count;) {
         std::vector<float> signal;
         size_t end = k;
         while (end < count && bitsOf(cases[end].threshold) == bitsOf(cases[k].threshold)) signal.push_back(cases[end++].x);
-        const std::vector<float> y = bench.process(signal, {cases[k].threshold}, 11, false, verdict, "one block");
+        const std::vector<float> y = saturator.process(signal, {cases[k].threshold}, 11, false, verdict, "one block");
         for (size_t j = 0; j < y.size(); ++j) expectCase(cases[k + j], y[j], verdict, "in a block");
         k = end;
     }
-    bench.rig.report(verdict);
+    saturator.rig.report(verdict);
 }
 
 void workedCheck(CheckContext& context, Verdict& verdict) { runCases(context, verdict, kWorked, std::size(kWorked)); }
 
 void edgesCheck(CheckContext& context, Verdict& verdict) {
     runCases(context, verdict, kEdges, std::size(kEdges));
-    VorlixBench bench(context.library, true, verdict);
-    if (openBench(bench) == nullptr) return;
+    SaturatorRig saturator(context.library, true, verdict);
+    if (openRig(saturator) == nullptr) return;
     // Only the block's first Thresh sample counts; a change inside a block
     // takes effect with the next call.
     std::vector<float> thresh(64, 100.0f);
     thresh[0] = 0.5f;
-    std::vector<float> y = bench.process(std::vector<float>(64, 1.5f), thresh, 20, false, verdict, "threshold");
+    std::vector<float> y = saturator.process(std::vector<float>(64, 1.5f), thresh, 20, false, verdict, "threshold");
     for (float v : y)
         if (!verdict.expect(v == 0.5f, "a Thresh sample other than the block's first was used (%g)", static_cast<double>(v))) break;
-    y = bench.process(std::vector<float>(8, 1.5f), {0.25f}, 84, false, verdict, "next threshold");
+    y = saturator.process(std::vector<float>(8, 1.5f), {0.25f}, 84, false, verdict, "next threshold");
     verdict.expect(!y.empty() && y[0] == 0.25f, "the next call did not take the new threshold");
     // A call of 0 samples reads no buffer at all: null ones must do.
     verdict.step("calls of 0 samples with null buffers");
-    for (int32_t pin = 0; pin < 3; ++pin) *bench.rig.variable(static_cast<size_t>(pin)) = nullptr;
-    bench.rig.process(0, 0);
-    bench.rig.process(1000, 0);
-    bench.rig.report(verdict);
+    for (int32_t pin = 0; pin < 3; ++pin) *saturator.rig.variable(static_cast<size_t>(pin)) = nullptr;
+    saturator.rig.process(0, 0);
+    saturator.rig.process(1000, 0);
+    saturator.rig.report(verdict);
 }
 
 // Thresholds of every sort, inputs near the interesting points.
@@ -128,8 +128,8 @@ float randomInput(std::mt19937& random, float threshold) {
 
 void randomCheck(CheckContext& context, Verdict& verdict) {
     std::mt19937 random(context.seed);
-    VorlixBench bench(context.library, true, verdict);
-    if (openBench(bench) == nullptr) return;
+    SaturatorRig saturator(context.library, true, verdict);
+    if (openRig(saturator) == nullptr) return;
     std::vector<int32_t> sizes = {1, 10, 17, 1024, 2027, 16384};
     for (int k = 0; k < 60; ++k) sizes.push_back(1 + static_cast<int32_t>(draw(random) % 3000));
     for (size_t call = 0; call < sizes.size(); ++call) {
@@ -138,7 +138,7 @@ void randomCheck(CheckContext& context, Verdict& verdict) {
         for (float& x : signal) x = randomInput(random, threshold);
         const bool inPlace = call % 2 == 1;
         const auto offset = static_cast<int32_t>(draw(random) % 200);
-        const std::vector<float> y = bench.process(signal, {threshold}, offset, inPlace, verdict, "random block");
+        const std::vector<float> y = saturator.process(signal, {threshold}, offset, inPlace, verdict, "random block");
         for (size_t k = 0; k < y.size(); ++k) {
             const vorlix_host::ReferenceSample want = vorlix_host::referenceSample(signal[k], threshold);
             if (want.anyValueAccepted || sameSample(y[k], want.value)) continue;
@@ -148,7 +148,7 @@ void randomCheck(CheckContext& context, Verdict& verdict) {
             break;
         }
     }
-    bench.rig.report(verdict);
+    saturator.rig.report(verdict);
 }
 
 }  // namespace

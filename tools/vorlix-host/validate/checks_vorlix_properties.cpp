@@ -6,7 +6,8 @@
 #include "check.h"
 #include "library_calls.h"
 #include "rig.h"
-#include "vorlix_bench.h"
+#include "saturator_rig.h"
+#include "module_reference.h"
 
 namespace vorlix_tool {
 
@@ -14,7 +15,7 @@ namespace w = vorlix_host::wire;
 
 namespace {
 
-const char kAboutStart[] = "qz:Vorlix\n\nParabolic saturation.\nBased on the prefab Vorlix.se1.\n\n";
+using vorlix_host::kVorlixAboutStart;
 
 void textsCheck(CheckContext& context, Verdict& verdict) {
     vorlix_host::WireModuleInfo info{};
@@ -23,7 +24,7 @@ void textsCheck(CheckContext& context, Verdict& verdict) {
     verdict.expect(info.id != nullptr && std::strcmp(info.id, "qz:Vorlix") == 0, "id is not \"qz:Vorlix\"");
     if (!verdict.expect(info.about != nullptr, "no about text")) return;
     const std::string about = info.about;
-    verdict.expect(about.compare(0, std::strlen(kAboutStart), kAboutStart) == 0, "the about text does not begin as it must");
+    verdict.expect(about.compare(0, std::strlen(kVorlixAboutStart), kVorlixAboutStart) == 0, "the about text does not begin as it must");
     size_t lines = 1;
     for (char c : about) lines += c == '\n';
     verdict.expect(lines == 7, "the about text has %zu lines, not 7", lines);
@@ -83,32 +84,32 @@ std::string opcodeList(const std::vector<int32_t>& opcodes) {
 
 void openOrderCheck(CheckContext& context, Verdict& verdict) {
     {
-        VorlixBench bench(context.library, true, verdict);
-        if (!bench.ready()) return;
-        const auto idle = bench.rig.record()->process;
-        bench.rig.host.calls.clear();
-        bench.rig.open();
-        const std::vector<int32_t> heard = bench.rig.host.opcodes();
+        SaturatorRig saturator(context.library, true, verdict);
+        if (!saturator.ready()) return;
+        const auto idle = saturator.rig.record()->process;
+        saturator.rig.host.calls.clear();
+        saturator.rig.open();
+        const std::vector<int32_t> heard = saturator.rig.host.opcodes();
         const std::vector<int32_t> wanted = {w::HOST_PIN_COUNT, w::HOST_PROCESS_CHANGED};
         verdict.expect(heard == wanted, "open sent %s, not HOST_PIN_COUNT then HOST_PROCESS_CHANGED %s",
                        opcodeList(heard).c_str(), opcodeList(wanted).c_str());
-        for (const auto& call : bench.rig.host.calls)
+        for (const auto& call : saturator.rig.host.calls)
             verdict.expect(call.index == 0 && call.value == 0 && call.pointer == 0, "host call %d carried arguments",
                            call.opcode);
-        verdict.expect(bench.rig.record()->process != idle, "record.process did not change at open");
-        const std::vector<float> y = bench.constant(1.5f, 0.5f, 16, verdict, "after open");
+        verdict.expect(saturator.rig.record()->process != idle, "record.process did not change at open");
+        const std::vector<float> y = saturator.constant(1.5f, 0.5f, 16, verdict, "after open");
         verdict.expect(!y.empty() && y[0] == 0.5f, "after open the kernel does not run");
-        bench.rig.report(verdict);
+        saturator.rig.report(verdict);
     }
     {
-        VorlixBench bench(context.library, false, verdict);
-        if (!bench.ready()) return;
-        const auto idle = bench.rig.record()->process;
-        bench.rig.open();
-        verdict.expect(bench.rig.record()->process != idle, "without a callback, record.process did not change at open");
-        const std::vector<float> y = bench.constant(0.25f, 0.5f, 16, verdict, "without a callback");
+        SaturatorRig saturator(context.library, false, verdict);
+        if (!saturator.ready()) return;
+        const auto idle = saturator.rig.record()->process;
+        saturator.rig.open();
+        verdict.expect(saturator.rig.record()->process != idle, "without a callback, record.process did not change at open");
+        const std::vector<float> y = saturator.constant(0.25f, 0.5f, 16, verdict, "without a callback");
         verdict.expect(!y.empty() && y[0] == 0.21875f, "without a callback the kernel does not run after open");
-        bench.rig.report(verdict);
+        saturator.rig.report(verdict);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "check.h"
 #include "sample_reference.h"
-#include "vorlix_bench.h"
+#include "saturator_rig.h"
 
 namespace vorlix_tool {
 
@@ -35,35 +35,35 @@ const Expected kSequence[] = {
 };
 
 void stateEventsCheck(CheckContext& context, Verdict& verdict) {
-    VorlixBench bench(context.library, true, verdict);
-    if (!bench.ready()) return;
-    bench.rig.open();
-    const auto kernel = bench.rig.record()->process;
+    SaturatorRig saturator(context.library, true, verdict);
+    if (!saturator.ready()) return;
+    saturator.rig.open();
+    const auto kernel = saturator.rig.record()->process;
     int stamp = 0x5EED;
     for (const Expected& e : kSequence) {
-        bench.rig.host.stampAnswer = ++stamp;
-        bench.rig.host.calls.clear();
-        const auto before = bench.rig.record()->process;
-        bench.rig.pinState(e.target, e.state);
-        const auto& calls = bench.rig.host.calls;
+        saturator.rig.host.stampAnswer = ++stamp;
+        saturator.rig.host.calls.clear();
+        const auto before = saturator.rig.record()->process;
+        saturator.rig.pinState(e.target, e.state);
+        const auto& calls = saturator.rig.host.calls;
         const size_t wanted = e.processChanged ? 3 : 2;
         if (!verdict.expect(calls.size() == wanted, "%s: %zu host calls, not %zu", e.what, calls.size(), wanted)) continue;
         verdict.expect(calls[0].opcode == w::HOST_STAMP && calls[0].index == 0 && calls[0].value == 0 && calls[0].pointer == 0,
                        "%s: the first call is not HOST_STAMP(0, 0, null)", e.what);
         verdict.expect(calls[1].opcode == w::HOST_PIN_STATE, "%s: the second call is not HOST_PIN_STATE", e.what);
-        verdict.expect(calls[1].index == VorlixBench::kOutput, "%s: HOST_PIN_STATE names pin %d, not the Output (2)", e.what,
+        verdict.expect(calls[1].index == SaturatorRig::kOutput, "%s: HOST_PIN_STATE names pin %d, not the Output (2)", e.what,
                        calls[1].index);
         verdict.expect(calls[1].value == e.announced, "%s: announced state %d, not %d", e.what, calls[1].value, e.announced);
         verdict.expect(calls[1].pointer == stamp, "%s: HOST_PIN_STATE did not carry the HOST_STAMP answer", e.what);
         if (e.processChanged) {
             verdict.expect(calls[2].opcode == w::HOST_PROCESS_CHANGED, "%s: the third call is not HOST_PROCESS_CHANGED", e.what);
-            verdict.expect(bench.rig.record()->process != before, "%s: record.process did not change", e.what);
+            verdict.expect(saturator.rig.record()->process != before, "%s: record.process did not change", e.what);
         }
         const bool streaming = e.announced >= w::STATE_STREAMING;
-        verdict.expect(streaming == (bench.rig.record()->process == kernel),
+        verdict.expect(streaming == (saturator.rig.record()->process == kernel),
                        "%s: the %s routine is not installed", e.what, streaming ? "streaming" : "settling");
     }
-    bench.rig.report(verdict);
+    saturator.rig.report(verdict);
 }
 
 struct Run {
@@ -85,19 +85,19 @@ const Run kRuns[] = {
 
 void settleCheck(CheckContext& context, Verdict& verdict) {
     for (const Run& run : kRuns) {
-        VorlixBench bench(context.library, true, verdict);
-        if (!bench.ready()) return;
-        if (run.blockSize >= 0) bench.rig.dispatch(w::OP_BLOCK_SIZE, 0, run.blockSize);
-        bench.rig.open();
-        bench.rig.pinState(VorlixBench::kSignal, w::STATE_STOPPED);
+        SaturatorRig saturator(context.library, true, verdict);
+        if (!saturator.ready()) return;
+        if (run.blockSize >= 0) saturator.rig.dispatch(w::OP_BLOCK_SIZE, 0, run.blockSize);
+        saturator.rig.open();
+        saturator.rig.pinState(SaturatorRig::kSignal, w::STATE_STOPPED);
         // What the host's Output buffer holds when HOST_SETTLED arrives: the
         // block must be written by then.
         constexpr int32_t kOffset = 4;
         const uint32_t settledBits = bitsOf(vorlix_host::referenceSample(0.75f, 0.5f).value);
         int32_t unwrittenAtNotice = -1;
-        bench.rig.onCall = [&](const vorlix_host::HostCall& heard) {
+        saturator.rig.onCall = [&](const vorlix_host::HostCall& heard) {
             if (heard.opcode != w::HOST_SETTLED || unwrittenAtNotice >= 0) return;
-            const float* out = *bench.rig.variable(VorlixBench::kOutput);
+            const float* out = *saturator.rig.variable(SaturatorRig::kOutput);
             for (int32_t k = 0; k < run.callSize; ++k)
                 if (bitsOf(out[kOffset + k]) != settledBits) {
                     unwrittenAtNotice = k;
@@ -105,20 +105,20 @@ void settleCheck(CheckContext& context, Verdict& verdict) {
                 }
         };
         for (int call = 1; call <= run.calls; ++call) {
-            bench.rig.host.calls.clear();
+            saturator.rig.host.calls.clear();
             const std::vector<float> signal(static_cast<size_t>(run.callSize), 0.75f);
-            const std::vector<float> y = bench.process(signal, {0.5f}, kOffset, false, verdict, run.what);
+            const std::vector<float> y = saturator.process(signal, {0.5f}, kOffset, false, verdict, run.what);
             if (unwrittenAtNotice >= 0) {
                 verdict.fail("%s: call %d sent HOST_SETTLED before output sample %d was written", run.what, call,
                              unwrittenAtNotice);
                 unwrittenAtNotice = -2;  // said once
             }
-            const int settled = bench.rig.host.count(w::HOST_SETTLED);
+            const int settled = saturator.rig.host.count(w::HOST_SETTLED);
             const int wanted = run.firstSettled > 0 && call >= run.firstSettled ? 1 : 0;
             verdict.expect(settled == wanted, "%s: call %d sent HOST_SETTLED %d times, not %d", run.what, call, settled, wanted);
-            verdict.expect(bench.rig.host.calls.size() == static_cast<size_t>(settled), "%s: call %d sent other host calls",
+            verdict.expect(saturator.rig.host.calls.size() == static_cast<size_t>(settled), "%s: call %d sent other host calls",
                            run.what, call);
-            for (const auto& heard : bench.rig.host.calls)
+            for (const auto& heard : saturator.rig.host.calls)
                 verdict.expect(heard.index == 0 && heard.value == 0 && heard.pointer == 0,
                                "%s: HOST_SETTLED carried arguments", run.what);
             for (float v : y)
@@ -126,38 +126,38 @@ void settleCheck(CheckContext& context, Verdict& verdict) {
                                     "%s: settling output differs from the kernel", run.what))
                     break;
         }
-        bench.rig.report(verdict);
+        saturator.rig.report(verdict);
     }
 
     // A new static event, on either input, restarts the count; the block
     // size in force at the event is the one counted; streaming ends it.
-    VorlixBench bench(context.library, true, verdict);
-    if (!bench.ready()) return;
-    bench.rig.dispatch(w::OP_BLOCK_SIZE, 0, 1024);
-    bench.rig.open();
+    SaturatorRig saturator(context.library, true, verdict);
+    if (!saturator.ready()) return;
+    saturator.rig.dispatch(w::OP_BLOCK_SIZE, 0, 1024);
+    saturator.rig.open();
     auto calls256 = [&](int n) {
         int settled = 0;
         for (int k = 0; k < n; ++k) {
-            bench.rig.host.calls.clear();
-            bench.process(std::vector<float>(256, 0.1f), {0.5f}, 0, false, verdict, "restart");
-            settled += bench.rig.host.count(w::HOST_SETTLED);
+            saturator.rig.host.calls.clear();
+            saturator.process(std::vector<float>(256, 0.1f), {0.5f}, 0, false, verdict, "restart");
+            settled += saturator.rig.host.count(w::HOST_SETTLED);
         }
         return settled;
     };
-    bench.rig.pinState(VorlixBench::kSignal, w::STATE_STOPPED);
+    saturator.rig.pinState(SaturatorRig::kSignal, w::STATE_STOPPED);
     calls256(3);
-    bench.rig.pinState(VorlixBench::kSignal, w::STATE_STOPPED);
+    saturator.rig.pinState(SaturatorRig::kSignal, w::STATE_STOPPED);
     verdict.expect(calls256(3) == 0, "a second static Signal event did not restart the count");
-    bench.rig.pinState(VorlixBench::kThresh, w::STATE_STREAMING);
+    saturator.rig.pinState(SaturatorRig::kThresh, w::STATE_STREAMING);
     verdict.expect(calls256(3) == 0, "a Thresh event while Signal is static did not restart the count");
     verdict.expect(calls256(1) == 1, "no HOST_SETTLED after 1024 samples");
-    bench.rig.dispatch(w::OP_BLOCK_SIZE, 0, 256);
-    bench.rig.pinState(VorlixBench::kSignal, w::STATE_STOPPED);
-    bench.rig.dispatch(w::OP_BLOCK_SIZE, 0, 4096);
+    saturator.rig.dispatch(w::OP_BLOCK_SIZE, 0, 256);
+    saturator.rig.pinState(SaturatorRig::kSignal, w::STATE_STOPPED);
+    saturator.rig.dispatch(w::OP_BLOCK_SIZE, 0, 4096);
     verdict.expect(calls256(1) == 1, "the count did not use the block size in force at the event");
-    bench.rig.pinState(VorlixBench::kSignal, w::STATE_STREAMING);
+    saturator.rig.pinState(SaturatorRig::kSignal, w::STATE_STREAMING);
     verdict.expect(calls256(6) == 0, "HOST_SETTLED after Signal streams again");
-    bench.rig.report(verdict);
+    saturator.rig.report(verdict);
 }
 
 }  // namespace

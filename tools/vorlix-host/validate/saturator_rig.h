@@ -1,4 +1,4 @@
-// The saturator on the validator's bench: a strict rig with its three pins
+// The saturator in the validator's test rig: a strict rig with its three pins
 // wired to guarded buffers the checks fill directly.
 #pragma once
 
@@ -10,14 +10,14 @@
 
 namespace vorlix_tool {
 
-class VorlixBench {
+class SaturatorRig {
 public:
     static constexpr int32_t kSignal = 0;
     static constexpr int32_t kThresh = 1;
     static constexpr int32_t kOutput = 2;
 
     // Creates the instance and finds its pins; open() is the caller's.
-    VorlixBench(const vorlix_host::ModuleLibrary& library, bool withCallback, Verdict& verdict);
+    SaturatorRig(const vorlix_host::ModuleLibrary& library, bool withCallback, Verdict& verdict);
 
     bool ready() const { return ready_; }
     Rig rig;

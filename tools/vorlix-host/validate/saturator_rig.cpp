@@ -1,4 +1,4 @@
-#include "vorlix_bench.h"
+#include "saturator_rig.h"
 
 namespace vorlix_tool {
 
@@ -9,7 +9,7 @@ const uint32_t kSentinel[3] = {0x7FC05101u, 0x7FC05102u, 0x7FC05103u};
 
 }  // namespace
 
-VorlixBench::VorlixBench(const vorlix_host::ModuleLibrary& library, bool withCallback, Verdict& verdict)
+SaturatorRig::SaturatorRig(const vorlix_host::ModuleLibrary& library, bool withCallback, Verdict& verdict)
     : rig(library, withCallback) {
     if (!verdict.expect(rig.created(), "makeModule(0, 1) answered null")) return;
     rig.findAudioPins();
@@ -17,7 +17,7 @@ VorlixBench::VorlixBench(const vorlix_host::ModuleLibrary& library, bool withCal
                             "the module does not wire two audio inputs and one output");
 }
 
-std::vector<float> VorlixBench::process(const std::vector<float>& signal, const std::vector<float>& thresh,
+std::vector<float> SaturatorRig::process(const std::vector<float>& signal, const std::vector<float>& thresh,
                                         int32_t offset, bool inPlace, Verdict& verdict, const std::string& what) {
     const size_t count = signal.size();
     verdict.step(what + ": " + std::to_string(count) + " samples at offset " + std::to_string(offset));
@@ -65,7 +65,7 @@ std::vector<float> VorlixBench::process(const std::vector<float>& signal, const 
                               out.begin() + static_cast<std::ptrdiff_t>(first + count));
 }
 
-std::vector<float> VorlixBench::constant(float x, float t, int32_t count, Verdict& verdict, const std::string& what) {
+std::vector<float> SaturatorRig::constant(float x, float t, int32_t count, Verdict& verdict, const std::string& what) {
     return process(std::vector<float>(static_cast<size_t>(count), x), std::vector<float>(static_cast<size_t>(count), t), 8,
                    false, verdict, what);
 }
