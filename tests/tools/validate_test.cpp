@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tool_runner.h"
 
@@ -39,14 +41,40 @@ TEST(Validate, JsonReportsEveryCheck) {
     EXPECT_NE(run.out.find("\"passed\": 3, \"failed\": 0}"), std::string::npos) << run.out;
 }
 
+// One line of broken/expectations.txt.
 struct BrokenCase {
-    const char* library;
-    const char* failingCheck;
-    const char* detail;         // part of the failure line
-    const char* onlyIn = nullptr;  // when set, every failing check's name begins with it
+    std::string library;
+    std::string failingCheck;
+    std::string detail;  // a regular expression found in the FAIL line
+    std::string onlyIn;  // when set, every failing check's name begins with it
 };
 
 std::ostream& operator<<(std::ostream& out, const BrokenCase& c) { return out << c.library << " / " << c.failingCheck; }
+
+// The lines for this build: "library | check | detail | only or - | builds".
+std::vector<BrokenCase> brokenCases() {
+    std::vector<BrokenCase> cases;
+    std::ifstream file(VORLIX_BROKEN_EXPECTATIONS);
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            const size_t bar = line.find(" | ", at);
+            fields.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 3;
+        }
+        if (fields.size() != 5 || fields[4] == "win32") continue;
+        cases.push_back({fields[0], fields[1], fields[2], fields[3] == "-" ? "" : fields[3]});
+    }
+    return cases;
+}
+
+TEST(ValidateBrokenList, IsReadAndNamesEachBrokenLibrary) {
+    const std::vector<BrokenCase> cases = brokenCases();
+    ASSERT_FALSE(cases.empty()) << VORLIX_BROKEN_EXPECTATIONS;
+    for (const BrokenCase& c : cases) EXPECT_FALSE(c.detail.empty()) << c;
+}
 
 class ValidateBroken : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -55,58 +83,34 @@ TEST_P(ValidateBroken, FailsOnTheCheckThatNamesTheFault) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // The sanitizers' shadow memory leaves no room to bound the library's
     // allocations, so the huge counts are not run there.
-    if (std::strcmp(c.library, "pin_count_wraps") == 0) GTEST_SKIP() << "huge counts are not run under the sanitizer";
+    if (c.library == "pin_count_wraps") GTEST_SKIP() << "huge counts are not run under the sanitizer";
 #endif
     const ToolRun run = runTool("validate --seed 7 --lib " + brokenLibrary(c.library));
     EXPECT_NE(run.status, 0) << run.out;
+    const std::string prefix = "FAIL  " + c.failingCheck + ":";
+    const std::regex detail(c.detail);
     bool found = false;
     for (const std::string& line : run.outLines())
-        if (line.compare(0, 6 + std::strlen(c.failingCheck) + 1, std::string("FAIL  ") + c.failingCheck + ":") == 0) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
             found = true;
-            EXPECT_NE(line.find(c.detail), std::string::npos) << line;
+            EXPECT_TRUE(std::regex_search(line, detail)) << line << "\nlacks " << c.detail;
         }
     EXPECT_TRUE(found) << "no FAIL line for " << c.failingCheck << "\n" << run.out;
-    if (c.onlyIn != nullptr)
+    if (!c.onlyIn.empty())
         for (const std::string& line : run.outLines())
             if (line.compare(0, 6, "FAIL  ") == 0) {
-                EXPECT_EQ(line.compare(6, std::strlen(c.onlyIn), c.onlyIn), 0) << line;
+                EXPECT_EQ(line.compare(6, c.onlyIn.size(), c.onlyIn), 0) << line;
             }
     EXPECT_TRUE(std::regex_search(run.out, std::regex("[0-9]+ passed, [1-9][0-9]* failed"))) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, ValidateBroken,
-    ::testing::Values(BrokenCase{"wrong_magic", "record", "magic 0xFB3BF88A"},
-                      BrokenCase{"single_precision", "vorlix.kernel.worked", "T=0.5 x=0.200000003"},
-                      BrokenCase{"single_precision", "vorlix.kernel.random", "gave"},
-                      // It reads Thresh even for a call of 0 samples: the crash says where.
-                      BrokenCase{"single_precision", "vorlix.kernel.edges",
-                                 " during calls of 0 samples with null buffers"},
-                      BrokenCase{"write_past_count", "process.noise", "wrote output sample"},
-                      BrokenCase{"write_past_count", "vorlix.kernel.worked", "outside the block"},
-                      BrokenCase{"process_changed_always", "vorlix.state-events", "3 host calls, not 2"},
-                      BrokenCase{"process_changed_always", "events.all-types",
-                                 "HOST_PROCESS_CHANGED sent while record.process had not changed"},
-                      BrokenCase{"crash_on_unknown_event", "events.all-types", "crashed"},
-                      BrokenCase{"no_entry_points", "exports", "getModuleProperties is not exported"},
-                      // The faults that only the newer checks catch, each by one check alone.
-                      BrokenCase{"routine_on_record", "events.run-routine", "the object arrived neither", "events.run-routine"},
-                      BrokenCase{"flush_to_zero_left_on", "fp-environment",
-                                 "dispatch(OP_OPEN) left MXCSR 0x1F80 -> 0x9FC0 (FZ set, DAZ set)", "fp-environment"},
-                      BrokenCase{"fp_state_reset", "fp-environment",
-                                 "host in FZ+DAZ: dispatch(OP_OPEN) left MXCSR 0x9FC0 -> 0x1F80 (FZ cleared, DAZ cleared)",
-                                 "fp-environment"},
-                      BrokenCase{"flush_to_zero_in_kernel", "vorlix.kernel.edges",
-                                 "T=0.5 x=1.40129846e-45 gave 0 (0x00000000), not 1.40129846e-45", "vorlix.kernel."},
-                      BrokenCase{"pin_count_wraps", "open.huge-counts.0x40000000", "crashed", "open.huge-counts."},
-                      BrokenCase{"settled_before_output", "vorlix.settle",
-                                 "call 4 sent HOST_SETTLED before output sample 0 was written", "vorlix.settle"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& param) {
-        std::string name = std::string(param.param.library) + "_" + param.param.failingCheck;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Libraries, ValidateBroken, ::testing::ValuesIn(brokenCases()),
+                         [](const ::testing::TestParamInfo<BrokenCase>& param) {
+                             std::string name = param.param.library + "_" + param.param.failingCheck;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // Running EVENT_RUN_ROUTINE's routine as a member operation is as faithful
 // as running it as a plain function.
