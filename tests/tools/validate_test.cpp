@@ -70,7 +70,7 @@ std::vector<BrokenCase> brokenCases() {
     return cases;
 }
 
-TEST(ValidateBrokenList, IsReadAndNamesEachBrokenLibrary) {
+TEST(ValidateBrokenList, IsReadAndGivesEachCaseADetail) {
     const std::vector<BrokenCase> cases = brokenCases();
     ASSERT_FALSE(cases.empty()) << VORLIX_BROKEN_EXPECTATIONS;
     for (const BrokenCase& c : cases) EXPECT_FALSE(c.detail.empty()) << c;
