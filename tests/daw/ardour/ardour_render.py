@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""Renders recorded speech through one of our plug-ins in Ardour 7, headless,
+and checks that Ardour's export equals `vorlix-host render` bit for bit.
+
+  ardour_render.py --work DIR --host VORLIX_HOST --format lv2|vst3 --plugin ID
+                   --lv2-path DIR | --vst3-bundle BUNDLE
+                   (--thresh T | --step T1 N T2) RECORDING [RECORDING]
+
+One recording makes a mono case, two a stereo one (the first the left, the
+second the right, cut to the shorter). The session gets a fresh HOME inside
+DIR, so nothing of the machine's own Ardour set-up or plug-in cache is used:
+
+  1. ardour7-new_session -s 48000 -m CHANNELS   (the master bus as wide as
+     the track: a mono track feeds a mono master with no panner, and a
+     stereo track's panner, left at its default, passes each channel as it is)
+  2. (VST3) ardour-vst3-scanner -f BUNDLE, which fills Ardour's plug-in cache
+  3. ardour7-lua session.lua ...  the track, the plug-in first in it, its
+     threshold set, the session saved
+  4. the recording goes into the .ardour file: its sources, one region at
+     POSITION frames, no fades, the session range 0 .. POSITION + length;
+     with --step, the threshold's automation list, Discrete, in Play, T1
+     from the start and T2 from frame N of the recording
+  5. ardour7-export -b float
+  6. every frame of the export: the POSITION frames before the region are
+     silence, the rest equal vorlix-host render's output of the recording,
+     and the export is exactly POSITION + length frames long.
+
+--step renders the expected file with a threshold file and one-frame
+blocks, so that T2 starts exactly at frame N. Prints each command it runs
+and the wall time of each step; exits 0 when every frame is identical.
+"""
+import argparse
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import wave
+import xml.etree.ElementTree as ET
+
+RATE = 48000
+SUPERCLOCK_PER_SECOND = 282240000  # Ardour 7's superclock_ticks_per_second
+SUPERCLOCK_PER_FRAME = SUPERCLOCK_PER_SECOND // RATE
+TIMEOUT_SECONDS = 90
+EXPORT_ATTEMPTS = 5
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARDOUR_LIB = "/usr/lib/ardour7"
+# The VST3 plug-in's Threshold, normalized: T = 0.01 * 1000^v.
+VST3_THRESHOLD_MIN, VST3_THRESHOLD_MAX = 0.01, 10.0
+
+
+def fail(message):
+    print(f"FAIL: {message}")
+    sys.exit(1)
+
+
+# ----------------------------------------------------------- WAV files --
+def read_float_wav(path):
+    """(channels, rate, raw little-endian float32 frames) of a float WAV, by
+    its chunks (format 3, or WAVE_FORMAT_EXTENSIBLE with the float GUID)."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    if blob[:4] not in (b"RIFF", b"RF64") or blob[8:12] != b"WAVE":
+        fail(f"{path} is not a WAV file")
+    at, fmt, data = 12, None, None
+    while at + 8 <= len(blob):
+        cid, size = blob[at:at + 4], struct.unpack("<I", blob[at + 4:at + 8])[0]
+        body = blob[at + 8:at + 8 + size]
+        if cid == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+            if fmt[0] == 0xFFFE:  # extensible: the sub-format's first two bytes
+                fmt = (struct.unpack("<H", body[24:26])[0],) + fmt[1:]
+        elif cid == b"data":
+            data = body
+        at += 8 + size + (size & 1)
+    if fmt is None or data is None:
+        fail(f"{path} has no fmt or data chunk")
+    tag, channels, rate, _, _, bits = fmt
+    if tag != 3 or bits != 32:
+        fail(f"{path} is not 32-bit float (format {tag}, {bits} bits)")
+    return channels, rate, data
+
+
+def write_float_wav(path, channels, data):
+    fmt = struct.pack("<HHIIHH", 3, channels, RATE, RATE * 4 * channels, 4 * channels, 32)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
+        f.write(b"data" + struct.pack("<I", len(data)) + data)
+
+
+def read_recording(path):
+    """A 16-bit PCM mono recording at 48 kHz as floats: x / 32768 is exact."""
+    if not os.path.exists(path):
+        fail(f"{path} is missing (Debian's alsa-utils installs it)")
+    with wave.open(path, "rb") as w:
+        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
+            fail(f"{path}: expected 16-bit mono at {RATE} Hz")
+        raw = w.readframes(w.getnframes())
+    return [v / 32768.0 for v in struct.unpack(f"<{len(raw) // 2}h", raw)]
+
+
+def pack(values):
+    return struct.pack(f"<{len(values)}f", *values)
+
+
+# --------------------------------------------------------------- steps --
+class Runner:
+    def __init__(self, env, log):
+        self.env, self.log, self.times, self.export_aborts = env, log, [], 0
+
+    def run_export(self, argv):
+        """ardour7-export 7.3 now and then aborts as it tears the export down,
+        with glibc's heap check ("free(): invalid size", "double free or
+        corruption") in ARDOUR::PortExportChannel's destructor: as often with
+        no plug-in on the track at all, about one run in five on a busy
+        machine. Such a run is repeated, a few times at most; any other
+        failure is final, and the export that is compared is always a whole
+        run's."""
+        for attempt in range(1, EXPORT_ATTEMPTS + 1):
+            code, output = self.run("export", argv, check=False)
+            heap_abort = code == -signal.SIGABRT and ("free()" in output or "corruption" in output)
+            if not heap_abort or attempt == EXPORT_ATTEMPTS:
+                break
+            self.export_aborts += 1
+            print(f"(Ardour's export aborted in its heap check, attempt {attempt}; once more)")
+        if code != 0:
+            print(output[-3000:])
+            fail(f"export exited {code} (log: {self.log})")
+
+    def run(self, label, argv, cwd=None, check=True):
+        print("$ " + " ".join(argv), flush=True)
+        start = time.monotonic()
+        # In its own process group, so that a hung Ardour (one that asks for a
+        # missing file, say) is ended with everything it started.
+        child = subprocess.Popen(argv, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        try:
+            output, _ = child.communicate(timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            output, _ = child.communicate()
+            print(output[-3000:])
+            fail(f"{label} did not finish within {TIMEOUT_SECONDS} s")
+        result = subprocess.CompletedProcess(argv, child.returncode, output)
+        seconds = time.monotonic() - start
+        self.times.append((label, seconds))
+        with open(self.log, "a") as f:
+            f.write(f"$ {' '.join(argv)}\n{result.stdout}\n(exit {result.returncode}, {seconds:.2f} s)\n")
+        if not check:
+            return result.returncode, result.stdout
+        if result.returncode != 0:
+            print(result.stdout[-3000:])
+            fail(f"{label} exited {result.returncode} (log: {self.log})")
+        return result.stdout
+
+
+def vst3_scan(runner, bundle):
+    """Ardour's VST3 scanner writes the bundle into the plug-in cache; it
+    exits 0 even when it cannot load a bundle, so its words are read."""
+    out = runner.run("vst3 scan", [os.path.join(ARDOUR_LIB, "ardour-vst3-scanner"), "-f", bundle])
+    if "Error" in out or "error" in out or "Failed" in out:
+        print(out[-3000:])
+        fail("ardour-vst3-scanner did not load the bundle")
+    return out
+
+
+def next_id(session):
+    counter = int(session.get("id-counter"))
+    session.set("id-counter", str(counter + 1))
+    return str(counter)
+
+
+def place_recording(ardour_file, channel_files, frames, position, step):
+    """Sources, a region, the session range and (for a step) the threshold's
+    automation, written into the session file as Ardour 7 saves them."""
+    tree = ET.parse(ardour_file)
+    session = tree.getroot()
+    for option in session.find("Config"):
+        if option.get("name") == "use-region-fades":
+            option.set("value", "0")
+    # Ardour 7 keeps a region's place in its length: a duration "@" where it
+    # starts, both in superclocks.
+    at = position * SUPERCLOCK_PER_FRAME
+    length = f"a{frames * SUPERCLOCK_PER_FRAME}@a{at}"
+    region = {"name": "vorlix-in", "muted": "0", "opaque": "1", "locked": "0", "automatic": "0",
+              "whole-file": "0", "import": "0", "external": "0", "hidden": "0", "position-locked": "0",
+              "start": "a0", "length": length, "position": f"a{at}",
+              "sync-position": "a0", "ancestral-start": "a0", "ancestral-length": f"a{frames * SUPERCLOCK_PER_FRAME}@a0",
+              "stretch": "1", "shift": "1", "layering-index": "0", "scale-amplitude": "1",
+              "id": next_id(session), "type": "audio", "envelope-active": "0",
+              "default-fade-in": "0", "default-fade-out": "0", "fade-in-active": "0",
+              "fade-out-active": "0", "channels": str(len(channel_files))}
+    for channel, name in enumerate(channel_files):
+        source = next_id(session)
+        ET.SubElement(session.find("Sources"), "Source",
+                      {"name": name, "type": "audio", "flags": "", "id": source,
+                       "captured-for": "", "origin": "", "channel": "0"})
+        region[f"source-{channel}"] = source
+        region[f"master-source-{channel}"] = source
+    playlists = session.find("Playlists").findall("Playlist")
+    if len(playlists) != 1:
+        fail(f"expected one playlist in {ardour_file}, found {len(playlists)}")
+    ET.SubElement(playlists[0], "Region", region)
+    ET.SubElement(session.find("Locations"), "Location",
+                  {"id": next_id(session), "name": "session", "start": "a0",
+                   "end": f"a{(position + frames) * SUPERCLOCK_PER_FRAME}",
+                   "flags": "IsSessionRange", "locked": "0", "timestamp": "0", "cue": "0"})
+    # The track's plug-in: the one processor with a unique-id.
+    plugins = [p for p in session.iter("Processor") if p.get("unique-id")]
+    if len(plugins) != 1:
+        fail(f"expected one plug-in processor in {ardour_file}, found {len(plugins)}")
+    if step:
+        lists = plugins[0].find("Automation").findall("AutomationList")
+        if len(lists) != 1:
+            fail(f"expected one automation list on the plug-in, found {len(lists)}")
+        first, at, second = step
+        automation = lists[0]
+        automation.set("interpolation-style", "Discrete")
+        automation.set("time-domain", "AudioTime")
+        automation.set("state", "Play")
+        events = ET.SubElement(automation, "events")
+        events.text = (f"a0 {first!r}\n"
+                       f"a{(position + at) * SUPERCLOCK_PER_FRAME} {second!r}\n")
+    # The track's input stays unconnected: only the region reaches the plug-in.
+    for port in session.iter("Port"):
+        for connection in port.findall("Connection"):
+            if connection.get("other", "").startswith("system:capture"):
+                port.remove(connection)
+    tree.write(ardour_file, encoding="UTF-8", xml_declaration=True)
+    return plugins[0].get("name")
+
+
+def compare(export_path, expected_path, channels, frames, position):
+    got_channels, got_rate, got = read_float_wav(export_path)
+    want_channels, _, want = read_float_wav(expected_path)
+    if (got_channels, got_rate) != (channels, RATE) or want_channels != channels:
+        fail(f"export has {got_channels} channels at {got_rate} Hz, expected {channels} at {RATE}")
+    width = 4 * channels
+    got_frames = len(got) // width
+    if len(want) != frames * width:
+        fail(f"vorlix-host wrote {len(want) // width} frames, expected {frames}")
+    print(f"export: {got_frames} frames; region at {position}, {frames} frames long")
+    lead = got[:position * width]
+    if lead != bytes(len(lead)):
+        first = next(i for i in range(0, len(lead), 4) if lead[i:i + 4] != b"\0\0\0\0") // width
+        fail(f"frame {first}, before the region, is not silent")
+    body = got[position * width:]
+    if body[:len(want)] != want:
+        index = next(i for i in range(0, len(want), 4) if body[i:i + 4] != want[i:i + 4])
+        a = struct.unpack("<f", body[index:index + 4])[0] if index + 4 <= len(body) else None
+        b = struct.unpack("<f", want[index:index + 4])[0]
+        frame, channel = divmod(index // 4, channels)
+        fail(f"recording frame {frame} channel {channel}: Ardour {a!r}, vorlix-host {b!r}"
+             f"{find_lag(body, want, width)}")
+    if got_frames != position + frames:
+        fail(f"export is {got_frames} frames, expected {position + frames}")
+    print(f"PASS: all {frames} frames x {channels} channels identical to vorlix-host render, "
+          f"offset 0, and the {position} frames before the region silent")
+
+
+def find_lag(body, want, width):
+    """For the failure message: a shift of the export that would match."""
+    probe = want[width * 20000:width * 20256]
+    at = body.find(probe)
+    return f" (vorlix-host's frames 20000.. appear at {at // width} in the export)" if at >= 0 else ""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--host", required=True, help="vorlix-host")
+    parser.add_argument("--format", choices=("lv2", "vst3"), required=True)
+    parser.add_argument("--plugin", required=True, help="LV2 URI or VST3 class id or name")
+    parser.add_argument("--lv2-path")
+    parser.add_argument("--vst3-bundle")
+    parser.add_argument("--position", type=int, default=1000, help="the region's first frame")
+    group = parser.add_mutually_exclusive_group(required=True)
+    group.add_argument("--thresh", type=float)
+    group.add_argument("--step", nargs=3, metavar=("T1", "N", "T2"))
+    parser.add_argument("recordings", nargs="+")
+    args = parser.parse_args()
+    if len(args.recordings) > 2:
+        fail("one recording (mono) or two (stereo)")
+    if args.format == "lv2" and not args.lv2_path or args.format == "vst3" and not args.vst3_bundle:
+        fail("--lv2-path for LV2, --vst3-bundle for VST3")
+    step = (float(args.step[0]), int(args.step[1]), float(args.step[2])) if args.step else None
+
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "ARDOUR", "LV2_", "VST"))}
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+               LV2_PATH=os.path.abspath(args.lv2_path) if args.format == "lv2" else os.path.join(work, "no-lv2"))
+    env.pop("DISPLAY", None)
+    env["LD_LIBRARY_PATH"] = ARDOUR_LIB + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
+    runner = Runner(env, os.path.join(work, "commands.log"))
+    for tool in ("ardour7-new_session", "ardour7-lua", "ardour7-export"):
+        if not shutil.which(tool):
+            fail(f"{tool} is missing (Debian's ardour; ./dev test installs it)")
+
+    # The recording, as floats: per channel for Ardour, interleaved for vorlix-host.
+    channels = [read_recording(path) for path in args.recordings]
+    frames = min(len(c) for c in channels)
+    channels = [c[:frames] for c in channels]
+    interleaved = [channels[c][k] for k in range(frames) for c in range(len(channels))]
+    recording = os.path.join(work, "recording.wav")
+    write_float_wav(recording, len(channels), pack(interleaved))
+
+    expected = os.path.join(work, "expected.wav")
+    if step:
+        first, at, second = step
+        if not 0 < at < frames:
+            fail(f"the step at {at} is outside the recording (0..{frames})")
+        # The step at N, and one frame early and late: the export must equal
+        # the first and differ from both others.
+        for name, change in (("expected", at), ("early", at - 1), ("late", at + 1)):
+            thresholds = os.path.join(work, f"thresholds-{name}.wav")
+            write_float_wav(thresholds, 1, pack([first] * change + [second] * (frames - change)))
+            runner.run(name, [args.host, "render", recording, os.path.join(work, name + ".wav"),
+                              "--thresh-file", thresholds, "--block", "1", "--format", "wav:float", "--quiet"])
+        t_values = (first, second)
+    else:
+        runner.run("expected", [args.host, "render", recording, expected, "--thresh", repr(args.thresh),
+                                "--format", "wav:float", "--quiet"])
+        t_values = (args.thresh,)
+
+    # What Ardour holds for the parameter: the threshold itself for LV2,
+    # VST3's normalized value for VST3.
+    def host_value(t):
+        if args.format == "lv2":
+            return t
+        return math.log(t / VST3_THRESHOLD_MIN) / math.log(VST3_THRESHOLD_MAX / VST3_THRESHOLD_MIN)
+
+    width = len(channels)
+    # Ardour looks for the audio in interchange/<the folder's name>/audiofiles.
+    name = "vorlix"
+    sessions = os.path.join(work, name)
+    runner.run("new session", ["ardour7-new_session", "-s", str(RATE), "-m", str(width), sessions, name])
+    if args.format == "vst3":
+        vst3_scan(runner, os.path.abspath(args.vst3_bundle))
+    out = runner.run("lua session", ["ardour7-lua", os.path.join(HERE, "session.lua"), sessions, name,
+                                     str(width), args.format.upper(), args.plugin, repr(host_value(t_values[0]))])
+    for line in out.splitlines():
+        if line.startswith(("processor:", "parameter:")):
+            print(line)
+    if "parameter:" not in out:
+        fail("the Lua session did not finish")
+    audiofiles = os.path.join(sessions, "interchange", name, "audiofiles")
+    os.makedirs(audiofiles, exist_ok=True)
+    channel_files = []
+    for c, values in enumerate(channels):
+        channel_files.append(f"vorlix-in-{c}.wav")
+        write_float_wav(os.path.join(audiofiles, channel_files[-1]), 1, pack(values))
+    automation = (host_value(step[0]), step[1], host_value(step[2])) if step else None
+    place_recording(os.path.join(sessions, name + ".ardour"), channel_files, frames, args.position, automation)
+
+    export = os.path.join(work, "export.wav")
+    runner.run_export(["ardour7-export", "-b", "float", "-o", export, sessions, name])
+    compare(export, expected, width, frames, args.position)
+    if step:
+        body = read_float_wav(export)[2][args.position * 4 * width:]
+        for name in ("early", "late"):
+            if read_float_wav(os.path.join(work, name + ".wav"))[2] == body:
+                fail(f"the export also equals the render with the step one frame {name}")
+        print(f"PASS: the threshold changes at frame {step[1]} of the recording (frame "
+              f"{args.position + step[1]} of the session), not one frame early or late")
+    print("times: " + ", ".join(f"{label} {seconds:.2f} s" for label, seconds in runner.times)
+          + f"; export runs aborted by Ardour and repeated: {runner.export_aborts}")
+
+
+if __name__ == "__main__":
+    main()

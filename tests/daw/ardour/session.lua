@@ -1,0 +1,30 @@
+-- Run by ardour7-lua (luasession) on the dummy backend: one audio track with
+-- the plug-in as its first processor, its threshold set, the session saved.
+--   ardour7-lua session.lua SESSION_DIR NAME CHANNELS TYPE ID VALUE
+-- TYPE is LV2 or VST3; ID the LV2 URI, or the VST3 class id or name; VALUE
+-- the parameter's value as Ardour holds it (the threshold for LV2, the
+-- normalized value for VST3). Prints "processor: NAME" and "parameter: V"
+-- (the value read back), which the caller checks.
+local dir, name, channels, kind, id, value = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5], tonumber(arg[6])
+assert(dir and name and channels and kind and id and value, "usage: session.lua DIR NAME CHANNELS TYPE ID VALUE")
+
+assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy backend")
+local s = load_session(dir, name)
+assert(s, "the session did not load")
+
+local tracks = s:new_audio_track(channels, channels, nil, 1, "vorlix", ARDOUR.PresentationInfo.max_order,
+                                 ARDOUR.TrackMode.Normal, true)
+assert(tracks:size() == 1, "no track")
+local track = tracks:front()
+
+local plugin = ARDOUR.LuaAPI.new_plugin(s, id, ARDOUR.PluginType[kind], "")
+assert(not plugin:isnil(), "Ardour does not know the plug-in " .. id .. " (" .. kind .. ")")
+assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not added")
+assert(ARDOUR.LuaAPI.set_processor_param(plugin, 0, value), "the parameter was not set")
+-- The value reaches the plug-in on the process thread.
+ARDOUR.LuaAPI.usleep(200000)
+local got = ARDOUR.LuaAPI.get_processor_param(plugin, 0, true)
+print("processor: " .. plugin:display_name())
+print(string.format("parameter: %.17g", got))
+s:save_state("", false, false, false, false, false)
+close_session()
