@@ -30,7 +30,6 @@ blocks, so that T2 starts exactly at frame N. Prints each command it runs
 and the wall time of each step; exits 0 when every frame is identical.
 """
 import argparse
-import math
 import os
 import shutil
 import signal
@@ -48,8 +47,6 @@ TIMEOUT_SECONDS = 90
 EXPORT_ATTEMPTS = 5
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARDOUR_LIB = "/usr/lib/ardour7"
-# The VST3 plug-in's Threshold, normalized: T = 0.01 * 1000^v.
-VST3_THRESHOLD_MIN, VST3_THRESHOLD_MAX = 0.01, 10.0
 
 
 def fail(message):
@@ -162,10 +159,11 @@ def vst3_scan(runner, bundle):
     """Ardour's VST3 scanner writes the bundle into the plug-in cache; it
     exits 0 even when it cannot load a bundle, so its words are read."""
     out = runner.run("vst3 scan", [os.path.join(ARDOUR_LIB, "ardour-vst3-scanner"), "-f", bundle])
-    if "Error" in out or "error" in out or "Failed" in out:
+    found = [line.split("Found Plugin:", 1)[1].strip() for line in out.splitlines() if "Found Plugin:" in line]
+    if "[ERROR]" in out or "Saved VST3 plugin cache" not in out or not found:
         print(out[-3000:])
         fail("ardour-vst3-scanner did not load the bundle")
-    return out
+    print("scanned: " + ", ".join(found))
 
 
 def next_id(session):
@@ -297,6 +295,9 @@ def main():
     env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
                LV2_PATH=os.path.abspath(args.lv2_path) if args.format == "lv2" else os.path.join(work, "no-lv2"))
+    if args.format == "vst3":
+        # Ardour searches VST3_PATH beside ~/.vst3 and /usr/lib/vst3.
+        env["VST3_PATH"] = os.path.dirname(os.path.abspath(args.vst3_bundle))
     env.pop("DISPLAY", None)
     env["LD_LIBRARY_PATH"] = ARDOUR_LIB + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
     runner = Runner(env, os.path.join(work, "commands.log"))
@@ -330,13 +331,6 @@ def main():
                                 "--format", "wav:float", "--quiet"])
         t_values = (args.thresh,)
 
-    # What Ardour holds for the parameter: the threshold itself for LV2,
-    # VST3's normalized value for VST3.
-    def host_value(t):
-        if args.format == "lv2":
-            return t
-        return math.log(t / VST3_THRESHOLD_MIN) / math.log(VST3_THRESHOLD_MAX / VST3_THRESHOLD_MIN)
-
     width = len(channels)
     # Ardour looks for the audio in interchange/<the folder's name>/audiofiles.
     name = "vorlix"
@@ -345,7 +339,7 @@ def main():
     if args.format == "vst3":
         vst3_scan(runner, os.path.abspath(args.vst3_bundle))
     out = runner.run("lua session", ["ardour7-lua", os.path.join(HERE, "session.lua"), sessions, name,
-                                     str(width), args.format.upper(), args.plugin, repr(host_value(t_values[0]))])
+                                     str(width), args.format.upper(), args.plugin, repr(t_values[0])])
     for line in out.splitlines():
         if line.startswith(("processor:", "parameter:")):
             print(line)
@@ -357,8 +351,7 @@ def main():
     for c, values in enumerate(channels):
         channel_files.append(f"vorlix-in-{c}.wav")
         write_float_wav(os.path.join(audiofiles, channel_files[-1]), 1, pack(values))
-    automation = (host_value(step[0]), step[1], host_value(step[2])) if step else None
-    place_recording(os.path.join(sessions, name + ".ardour"), channel_files, frames, args.position, automation)
+    place_recording(os.path.join(sessions, name + ".ardour"), channel_files, frames, args.position, step)
 
     export = os.path.join(work, "export.wav")
     runner.run_export(["ardour7-export", "-b", "float", "-o", export, sessions, name])

@@ -1,10 +1,10 @@
 -- Run by ardour7-lua (luasession) on the dummy backend: one audio track with
 -- the plug-in as its first processor, its threshold set, the session saved.
 --   ardour7-lua session.lua SESSION_DIR NAME CHANNELS TYPE ID VALUE
--- TYPE is LV2 or VST3; ID the LV2 URI, or the VST3 class id or name; VALUE
--- the parameter's value as Ardour holds it (the threshold for LV2, the
--- normalized value for VST3). Prints "processor: NAME" and "parameter: V"
--- (the value read back), which the caller checks.
+-- TYPE is LV2 or VST3; ID the LV2 URI, or the VST3 class id (32 hex digits)
+-- or name; VALUE the threshold: Ardour holds a VST3 parameter as its plain
+-- value too, and converts it to the normalized one itself. Prints
+-- "processor: NAME" and "parameter: V" (the value read back).
 local dir, name, channels, kind, id, value = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5], tonumber(arg[6])
 assert(dir and name and channels and kind and id and value, "usage: session.lua DIR NAME CHANNELS TYPE ID VALUE")
 
