@@ -30,6 +30,7 @@ blocks, so that T2 starts exactly at frame N. Prints each command it runs
 and the wall time of each step; exits 0 when every frame is identical.
 """
 import argparse
+import array
 import os
 import shutil
 import signal
@@ -43,7 +44,7 @@ import xml.etree.ElementTree as ET
 RATE = 48000
 SUPERCLOCK_PER_SECOND = 282240000  # Ardour 7's superclock_ticks_per_second
 SUPERCLOCK_PER_FRAME = SUPERCLOCK_PER_SECOND // RATE
-TIMEOUT_SECONDS = 90
+TIMEOUT_SECONDS = 60
 EXPORT_ATTEMPTS = 5
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARDOUR_LIB = "/usr/lib/ardour7"
@@ -101,34 +102,18 @@ def read_recording(path):
 
 
 def pack(values):
-    return struct.pack(f"<{len(values)}f", *values)
+    return array.array("f", values).tobytes()
 
 
 # --------------------------------------------------------------- steps --
 class Runner:
     def __init__(self, env, log):
-        self.env, self.log, self.times, self.export_aborts = env, log, [], 0
+        self.env, self.log, self.times = env, log, []
 
-    def run_export(self, argv):
-        """ardour7-export 7.3 now and then aborts as it tears the export down,
-        with glibc's heap check ("free(): invalid size", "double free or
-        corruption") in ARDOUR::PortExportChannel's destructor: as often with
-        no plug-in on the track at all, about one run in five on a busy
-        machine. Such a run is repeated, a few times at most; any other
-        failure is final, and the export that is compared is always a whole
-        run's."""
-        for attempt in range(1, EXPORT_ATTEMPTS + 1):
-            code, output = self.run("export", argv, check=False)
-            heap_abort = code == -signal.SIGABRT and ("free()" in output or "corruption" in output)
-            if not heap_abort or attempt == EXPORT_ATTEMPTS:
-                break
-            self.export_aborts += 1
-            print(f"(Ardour's export aborted in its heap check, attempt {attempt}; once more)")
-        if code != 0:
-            print(output[-3000:])
-            fail(f"export exited {code} (log: {self.log})")
-
-    def run(self, label, argv, cwd=None, check=True):
+    def run(self, label, argv, cwd=None, check=True, timeout=None):
+        """The output; with check=False, (exit status, output), the status
+        None for a run ended at its time-out."""
+        timeout = timeout or TIMEOUT_SECONDS
         print("$ " + " ".join(argv), flush=True)
         start = time.monotonic()
         # In its own process group, so that a hung Ardour (one that asks for a
@@ -136,13 +121,17 @@ class Runner:
         child = subprocess.Popen(argv, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                  stderr=subprocess.STDOUT, text=True, start_new_session=True)
         try:
-            output, _ = child.communicate(timeout=TIMEOUT_SECONDS)
+            output, _ = child.communicate(timeout=timeout)
+            code = child.returncode
         except subprocess.TimeoutExpired:
             os.killpg(child.pid, signal.SIGKILL)
             output, _ = child.communicate()
-            print(output[-3000:])
-            fail(f"{label} did not finish within {TIMEOUT_SECONDS} s")
-        result = subprocess.CompletedProcess(argv, child.returncode, output)
+            output += f"\n(ended after {timeout} s)"
+            code = None
+            if check:
+                print(output[-3000:])
+                fail(f"{label} did not finish within {timeout} s")
+        result = subprocess.CompletedProcess(argv, code, output)
         seconds = time.monotonic() - start
         self.times.append((label, seconds))
         with open(self.log, "a") as f:
@@ -153,6 +142,47 @@ class Runner:
             print(result.stdout[-3000:])
             fail(f"{label} exited {result.returncode} (log: {self.log})")
         return result.stdout
+
+
+def export_and_compare(runner, argv, timeout, check):
+    """Runs ardour7-export and checks its file; the reasons of the runs that
+    were repeated. ardour7-export 7.3 (on its dummy backend, busy machine)
+    shows three faults of its own, as often with no plug-in on the track at
+    all (measured here with --format none):
+      - it aborts in glibc's heap check ("free(): invalid size", "double free
+        or corruption"), in ARDOUR::PortExportChannel's destructor among
+        others: up to one run in five when the machine is busy;
+      - it hangs, now and then, on a long file;
+      - the whole export starts 16 frames early: the samples are right, in
+        the wrong place (a few runs in a hundred, on long files).
+    Such a run is repeated, EXPORT_ATTEMPTS runs at most; any other failure
+    is final at once, and only a run whose every frame is identical and in
+    its place passes. A fault of ours would not look like these: a plug-in
+    that shifted its output would do so in every run."""
+    reasons = []
+    for attempt in range(1, EXPORT_ATTEMPTS + 1):
+        code, output = runner.run("export", argv, check=False, timeout=timeout)
+        last = attempt == EXPORT_ATTEMPTS
+        if code is None or code == -signal.SIGABRT and ("free()" in output or "corruption" in output):
+            reason = "hung" if code is None else "aborted in its heap check"
+            if last:
+                print(output[-3000:])
+                fail(f"export {reason} in all {EXPORT_ATTEMPTS} runs (log: {runner.log})")
+        elif code != 0:
+            print(output[-3000:])
+            fail(f"export exited {code} (log: {runner.log})")
+        else:
+            try:
+                check()
+                return reasons
+            except Mismatch as mismatch:
+                if mismatch.lag in (None, 0) or last:
+                    fail(str(mismatch))
+                reason = f"the export shifted by {mismatch.lag} frames: {mismatch}"
+        reasons.append(f"run {attempt}: {reason}")
+        runner.times.pop()  # a repeated run's time counts nowhere
+        print(f"(Ardour's export {reason}; once more)", flush=True)
+    return reasons
 
 
 def vst3_scan(runner, bundle):
@@ -172,7 +202,7 @@ def next_id(session):
     return str(counter)
 
 
-def place_recording(ardour_file, channel_files, frames, position, step):
+def place_recording(ardour_file, channel_files, frames, position, step, with_plugin):
     """Sources, a region, the session range and (for a step) the threshold's
     automation, written into the session file as Ardour 7 saves them."""
     tree = ET.parse(ardour_file)
@@ -209,8 +239,8 @@ def place_recording(ardour_file, channel_files, frames, position, step):
                    "flags": "IsSessionRange", "locked": "0", "timestamp": "0", "cue": "0"})
     # The track's plug-in: the one processor with a unique-id.
     plugins = [p for p in session.iter("Processor") if p.get("unique-id")]
-    if len(plugins) != 1:
-        fail(f"expected one plug-in processor in {ardour_file}, found {len(plugins)}")
+    if len(plugins) != int(with_plugin):
+        fail(f"expected {int(with_plugin)} plug-in processors in {ardour_file}, found {len(plugins)}")
     if step:
         lists = plugins[0].find("Automation").findall("AutomationList")
         if len(lists) != 1:
@@ -229,10 +259,18 @@ def place_recording(ardour_file, channel_files, frames, position, step):
             if connection.get("other", "").startswith("system:capture"):
                 port.remove(connection)
     tree.write(ardour_file, encoding="UTF-8", xml_declaration=True)
-    return plugins[0].get("name")
 
 
-def compare(export_path, expected_path, channels, frames, position):
+class Mismatch(Exception):
+    """The export is not the expected file; lag is the shift (in frames) at
+    which the export matches near the first frame that differs, if any."""
+
+    def __init__(self, message, lag=None):
+        super().__init__(message)
+        self.lag = lag
+
+
+def compare(export_path, expected_path, channels, frames, position, source):
     got_channels, got_rate, got = read_float_wav(export_path)
     want_channels, _, want = read_float_wav(expected_path)
     if (got_channels, got_rate) != (channels, RATE) or want_channels != channels:
@@ -245,38 +283,48 @@ def compare(export_path, expected_path, channels, frames, position):
     lead = got[:position * width]
     if lead != bytes(len(lead)):
         first = next(i for i in range(0, len(lead), 4) if lead[i:i + 4] != b"\0\0\0\0") // width
-        fail(f"frame {first}, before the region, is not silent")
+        raise Mismatch(f"frame {first}, before the region, is not silent",
+                       find_lag(got[position * width:], want, width, max(0, first - position)))
     body = got[position * width:]
     if body[:len(want)] != want:
         index = next(i for i in range(0, len(want), 4) if body[i:i + 4] != want[i:i + 4])
         a = struct.unpack("<f", body[index:index + 4])[0] if index + 4 <= len(body) else None
         b = struct.unpack("<f", want[index:index + 4])[0]
         frame, channel = divmod(index // 4, channels)
-        fail(f"recording frame {frame} channel {channel}: Ardour {a!r}, vorlix-host {b!r}"
-             f"{find_lag(body, want, width)}")
+        lag = find_lag(body, want, width, frame)
+        raise Mismatch(f"recording frame {frame} channel {channel}: Ardour {a!r}, {source} {b!r}"
+                       + (f" (the export matches there shifted by {lag} frames)" if lag is not None
+                          else " (no shift within 2048 frames matches there)"), lag)
     if got_frames != position + frames:
-        fail(f"export is {got_frames} frames, expected {position + frames}")
-    print(f"PASS: all {frames} frames x {channels} channels identical to vorlix-host render, "
+        raise Mismatch(f"export is {got_frames} frames, expected {position + frames}")
+    print(f"PASS: all {frames} frames x {channels} channels identical to {source}, "
           f"offset 0, and the {position} frames before the region silent")
 
 
-def find_lag(body, want, width):
-    """For the failure message: a shift of the export that would match."""
-    probe = want[width * 20000:width * 20256]
-    at = body.find(probe)
-    return f" (vorlix-host's frames 20000.. appear at {at // width} in the export)" if at >= 0 else ""
+def find_lag(body, want, width, frame):
+    """For the failure message: a shift of the export, near the first frame
+    that differs, that would match there."""
+    probe = frame + 2048
+    for lag in sorted(range(-2048, 2049), key=abs):
+        if 0 <= probe + lag and body[(probe + lag) * width:(probe + lag + 256) * width] == \
+                want[probe * width:(probe + 256) * width]:
+            return lag
+    return None
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--work", required=True)
     parser.add_argument("--host", required=True, help="vorlix-host")
-    parser.add_argument("--format", choices=("lv2", "vst3"), required=True)
-    parser.add_argument("--plugin", required=True, help="LV2 URI or VST3 class id or name")
+    parser.add_argument("--format", choices=("lv2", "vst3", "none"), required=True,
+                        help="none: the same session with no plug-in, whose export must equal the recording")
+    parser.add_argument("--plugin", help="LV2 URI or VST3 class id or name")
     parser.add_argument("--lv2-path")
     parser.add_argument("--vst3-bundle")
     parser.add_argument("--position", type=int, default=1000, help="the region's first frame")
-    group = parser.add_mutually_exclusive_group(required=True)
+    parser.add_argument("--repeat", type=int, default=1, help="the recording this many times over")
+    parser.add_argument("--exports", type=int, default=1, help="export this many times (for timing)")
+    group = parser.add_mutually_exclusive_group(required=False)
     group.add_argument("--thresh", type=float)
     group.add_argument("--step", nargs=3, metavar=("T1", "N", "T2"))
     parser.add_argument("recordings", nargs="+")
@@ -285,6 +333,11 @@ def main():
         fail("one recording (mono) or two (stereo)")
     if args.format == "lv2" and not args.lv2_path or args.format == "vst3" and not args.vst3_bundle:
         fail("--lv2-path for LV2, --vst3-bundle for VST3")
+    if (args.format == "none") != (args.thresh is None and args.step is None) or \
+            (args.format == "none") != (args.plugin is None):
+        fail("a plug-in and --thresh or --step, or --format none and neither")
+    if args.step and args.repeat != 1:
+        fail("--step with one copy of the recording")
     step = (float(args.step[0]), int(args.step[1]), float(args.step[2])) if args.step else None
 
     work = os.path.abspath(args.work)
@@ -308,13 +361,20 @@ def main():
     # The recording, as floats: per channel for Ardour, interleaved for vorlix-host.
     channels = [read_recording(path) for path in args.recordings]
     frames = min(len(c) for c in channels)
-    channels = [c[:frames] for c in channels]
-    interleaved = [channels[c][k] for k in range(frames) for c in range(len(channels))]
+    width = len(channels)
+    per_channel = [array.array("f", c[:frames]) for c in channels]
+    interleaved = array.array("f", bytes(4 * frames * width))
+    for c, values in enumerate(per_channel):
+        interleaved[c::width] = values
+    frames *= args.repeat
     recording = os.path.join(work, "recording.wav")
-    write_float_wav(recording, len(channels), pack(interleaved))
+    write_float_wav(recording, width, interleaved.tobytes() * args.repeat)
 
     expected = os.path.join(work, "expected.wav")
-    if step:
+    if args.format == "none":
+        expected = recording
+        t_values = (0.0,)
+    elif step:
         first, at, second = step
         if not 0 < at < frames:
             fail(f"the step at {at} is outside the recording (0..{frames})")
@@ -331,7 +391,6 @@ def main():
                                 "--format", "wav:float", "--quiet"])
         t_values = (args.thresh,)
 
-    width = len(channels)
     # Ardour looks for the audio in interchange/<the folder's name>/audiofiles.
     name = "vorlix"
     sessions = os.path.join(work, name)
@@ -339,7 +398,7 @@ def main():
     if args.format == "vst3":
         vst3_scan(runner, os.path.abspath(args.vst3_bundle))
     out = runner.run("lua session", ["ardour7-lua", os.path.join(HERE, "session.lua"), sessions, name,
-                                     str(width), args.format.upper(), args.plugin, repr(t_values[0])])
+                                     str(width), args.format.upper(), args.plugin or "-", repr(t_values[0])])
     for line in out.splitlines():
         if line.startswith(("processor:", "parameter:")):
             print(line)
@@ -348,14 +407,21 @@ def main():
     audiofiles = os.path.join(sessions, "interchange", name, "audiofiles")
     os.makedirs(audiofiles, exist_ok=True)
     channel_files = []
-    for c, values in enumerate(channels):
+    for c, values in enumerate(per_channel):
         channel_files.append(f"vorlix-in-{c}.wav")
-        write_float_wav(os.path.join(audiofiles, channel_files[-1]), 1, pack(values))
-    place_recording(os.path.join(sessions, name + ".ardour"), channel_files, frames, args.position, step)
+        write_float_wav(os.path.join(audiofiles, channel_files[-1]), 1, values.tobytes() * args.repeat)
+    place_recording(os.path.join(sessions, name + ".ardour"), channel_files, frames, args.position, step,
+                    args.format != "none")
 
     export = os.path.join(work, "export.wav")
-    runner.run_export(["ardour7-export", "-b", "float", "-o", export, sessions, name])
-    compare(export, expected, width, frames, args.position)
+    source = "the recording" if args.format == "none" else "vorlix-host render"
+    # Long files take Ardour longer: a minute, and a second per minute of audio.
+    timeout = TIMEOUT_SECONDS + frames // (60 * RATE) + 1
+    repeated = []
+    for _ in range(args.exports):  # each export is checked
+        repeated += export_and_compare(runner, ["ardour7-export", "-b", "float", "-o", export, sessions, name],
+                                       timeout, lambda: compare(export, expected, width, frames,
+                                                                args.position, source))
     if step:
         body = read_float_wav(export)[2][args.position * 4 * width:]
         for name in ("early", "late"):
@@ -363,8 +429,9 @@ def main():
                 fail(f"the export also equals the render with the step one frame {name}")
         print(f"PASS: the threshold changes at frame {step[1]} of the recording (frame "
               f"{args.position + step[1]} of the session), not one frame early or late")
-    print("times: " + ", ".join(f"{label} {seconds:.2f} s" for label, seconds in runner.times)
-          + f"; export runs aborted by Ardour and repeated: {runner.export_aborts}")
+    print("times: " + ", ".join(f"{label} {seconds:.2f} s" for label, seconds in runner.times))
+    print(f"export runs repeated for Ardour's own faults: {len(repeated)}"
+          + "".join(f"\n  {reason}" for reason in repeated))
 
 
 if __name__ == "__main__":

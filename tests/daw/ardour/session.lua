@@ -1,7 +1,7 @@
 -- Run by ardour7-lua (luasession) on the dummy backend: one audio track with
 -- the plug-in as its first processor, its threshold set, the session saved.
 --   ardour7-lua session.lua SESSION_DIR NAME CHANNELS TYPE ID VALUE
--- TYPE is LV2 or VST3; ID the LV2 URI, or the VST3 class id (32 hex digits)
+-- TYPE is LV2, VST3 or NONE (no plug-in); ID the LV2 URI, or the VST3 class id (32 hex digits)
 -- or name; VALUE the threshold: Ardour holds a VST3 parameter as its plain
 -- value too, and converts it to the normalized one itself. Prints
 -- "processor: NAME" and "parameter: V" (the value read back).
@@ -17,14 +17,20 @@ local tracks = s:new_audio_track(channels, channels, nil, 1, "vorlix", ARDOUR.Pr
 assert(tracks:size() == 1, "no track")
 local track = tracks:front()
 
-local plugin = ARDOUR.LuaAPI.new_plugin(s, id, ARDOUR.PluginType[kind], "")
-assert(not plugin:isnil(), "Ardour does not know the plug-in " .. id .. " (" .. kind .. ")")
-assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not added")
-assert(ARDOUR.LuaAPI.set_processor_param(plugin, 0, value), "the parameter was not set")
--- The value reaches the plug-in on the process thread.
-ARDOUR.LuaAPI.usleep(200000)
-local got = ARDOUR.LuaAPI.get_processor_param(plugin, 0, true)
-print("processor: " .. plugin:display_name())
-print(string.format("parameter: %.17g", got))
+if kind == "NONE" then
+  -- The control: the same track with no plug-in.
+  print("processor: none")
+  print("parameter: none")
+else
+  local plugin = ARDOUR.LuaAPI.new_plugin(s, id, ARDOUR.PluginType[kind], "")
+  assert(not plugin:isnil(), "Ardour does not know the plug-in " .. id .. " (" .. kind .. ")")
+  assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in was not added")
+  assert(ARDOUR.LuaAPI.set_processor_param(plugin, 0, value), "the parameter was not set")
+  -- The value reaches the plug-in on the process thread.
+  ARDOUR.LuaAPI.usleep(200000)
+  local got = ARDOUR.LuaAPI.get_processor_param(plugin, 0, true)
+  print("processor: " .. plugin:display_name())
+  print(string.format("parameter: %.17g", got))
+end
 s:save_state("", false, false, false, false, false)
 close_session()
