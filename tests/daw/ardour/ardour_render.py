@@ -5,6 +5,10 @@ and checks that Ardour's export equals `vorlix-host render` bit for bit.
   ardour_render.py --work DIR --host VORLIX_HOST --format lv2|vst3 --plugin ID
                    --lv2-path DIR | --vst3-bundle BUNDLE
                    (--thresh T | --step T1 N T2) RECORDING [RECORDING]
+  ardour_render.py --work DIR --host VORLIX_HOST --format none RECORDING...
+
+--format none is the control: the same session with no plug-in, whose export
+must be the recording itself.
 
 One recording makes a mono case, two a stereo one (the first the left, the
 second the right, cut to the shorter). The session gets a fresh HOME inside
@@ -20,14 +24,16 @@ DIR, so nothing of the machine's own Ardour set-up or plug-in cache is used:
      POSITION frames, no fades, the session range 0 .. POSITION + length;
      with --step, the threshold's automation list, Discrete, in Play, T1
      from the start and T2 from frame N of the recording
-  5. ardour7-export -b float
+  5. ardour7-export -b float (repeated only for Ardour's own faults, see
+     export_and_compare)
   6. every frame of the export: the POSITION frames before the region are
      silence, the rest equal vorlix-host render's output of the recording,
      and the export is exactly POSITION + length frames long.
 
 --step renders the expected file with a threshold file and one-frame
-blocks, so that T2 starts exactly at frame N. Prints each command it runs
-and the wall time of each step; exits 0 when every frame is identical.
+blocks, so that T2 starts exactly at frame N, and the same one frame early
+and late, which the export must not equal. Prints each command it runs and
+the wall time of each step; exits 0 when every frame is identical.
 """
 import argparse
 import array
@@ -154,7 +160,8 @@ def export_and_compare(runner, argv, timeout, check):
         others: up to one run in five when the machine is busy;
       - it hangs, now and then, on a long file;
       - the whole export starts 16 frames early: the samples are right, in
-        the wrong place (a few runs in a hundred, on long files).
+        the wrong place (files of tens of seconds and more: from one run in
+        six to most runs; never seen on the tests' 1.5 s recordings).
     Such a run is repeated, EXPORT_ATTEMPTS runs at most; any other failure
     is final at once, and only a run whose every frame is identical and in
     its place passes. A fault of ours would not look like these: a plug-in
