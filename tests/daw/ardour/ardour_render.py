@@ -38,6 +38,7 @@ the wall time of each step; exits 0 when every frame is identical.
 import argparse
 import array
 import os
+import re
 import shutil
 import signal
 import struct
@@ -52,6 +53,8 @@ SUPERCLOCK_PER_SECOND = 282240000  # Ardour 7's superclock_ticks_per_second
 SUPERCLOCK_PER_FRAME = SUPERCLOCK_PER_SECOND // RATE
 TIMEOUT_SECONDS = 60
 EXPORT_ATTEMPTS = 5
+# What glibc prints as it aborts a program whose heap it finds broken.
+GLIBC_HEAP_CHECK = re.compile(r"free\(\): |malloc\(\): |realloc\(\): |double free|corrupted |munmap_chunk")
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARDOUR_LIB = "/usr/lib/ardour7"
 
@@ -156,8 +159,9 @@ def export_and_compare(runner, argv, timeout, check):
     shows three faults of its own, as often with no plug-in on the track at
     all (measured here with --format none):
       - it aborts in glibc's heap check ("free(): invalid size", "double free
-        or corruption"), in ARDOUR::PortExportChannel's destructor among
-        others: up to one run in five when the machine is busy;
+        or corruption (out)", "corrupted size vs. prev_size"), in
+        ARDOUR::PortExportChannel's destructor among others: up to one run
+        in five when the machine is busy;
       - it hangs, now and then, on a long file;
       - the whole export starts 16 frames early: the samples are right, in
         the wrong place (files of tens of seconds and more: from one run in
@@ -170,7 +174,7 @@ def export_and_compare(runner, argv, timeout, check):
     for attempt in range(1, EXPORT_ATTEMPTS + 1):
         code, output = runner.run("export", argv, check=False, timeout=timeout)
         last = attempt == EXPORT_ATTEMPTS
-        if code is None or code == -signal.SIGABRT and ("free()" in output or "corruption" in output):
+        if code is None or code == -signal.SIGABRT and GLIBC_HEAP_CHECK.search(output):
             reason = "hung" if code is None else "aborted in its heap check"
             if last:
                 print(output[-3000:])
