@@ -20,10 +20,11 @@ bool writeThresholdText(double value, char* text, size_t size) noexcept;
 // one point and an optional exponent ("2", "-0.5", ".25", "1e-2"), or "inf"
 // or "infinity" in any case; spaces may follow, nothing else. NaN and hex
 // floats are refused. The value is the text's decimal number rounded to the
-// nearest double where the text has at most 19 significant digits and an
-// exponent of at most 22 either way (a host's typed values, always), else
-// within a few units of the last place. False, and `value` untouched, for
-// anything else.
+// nearest double where its significant digits fit 53 bits (16 digits, and
+// some of 17) and its power of ten is at most 22 either way; else, for a
+// number from 0.01 to 10, within two units in the last place (the digits
+// past the 19th are dropped). False, and `value` untouched, for anything
+// else.
 bool readThresholdText(const char* text, double& value) noexcept;
 
 }  // namespace vorlix_adapter
