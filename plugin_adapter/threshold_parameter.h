@@ -1,5 +1,6 @@
 // The threshold as every plug-in format offers it: "Threshold", from 0.01 to
-// 10 with 0.5 by default.
+// 10 with 0.5 by default, on a logarithmic scale for formats whose hosts see
+// a position 0..1 (VST3's normalized values).
 // The values come from plugin_adapter/CMakeLists.txt, which also writes them
 // into the LV2 bundle's .ttl files.
 #pragma once
@@ -21,6 +22,29 @@ inline float usableThreshold(double value) {
     if (value < static_cast<double>(kThresholdMinimum)) return kThresholdMinimum;
     if (value > static_cast<double>(kThresholdMaximum)) return kThresholdMaximum;
     return static_cast<float>(value);
+}
+
+// The logarithmic scale: threshold = minimum * (maximum / minimum)^position,
+// so equal steps of the position are equal ratios of the threshold. The ends
+// are exact (0 gives the minimum, 1 the maximum); a position outside 0..1 is
+// held to it, a NaN is the default's position. Both directions round trip
+// every float threshold of the range exactly once rounded to float.
+inline double thresholdAtPosition(double position) {
+    const double low = static_cast<double>(kThresholdMinimum);
+    const double high = static_cast<double>(kThresholdMaximum);
+    if (std::isnan(position)) return static_cast<double>(kThresholdDefault);
+    if (position <= 0.0) return low;
+    if (position >= 1.0) return high;
+    return low * std::pow(high / low, position);
+}
+
+inline double positionOfThreshold(double threshold) {
+    const double low = static_cast<double>(kThresholdMinimum);
+    const double high = static_cast<double>(kThresholdMaximum);
+    const double held = static_cast<double>(usableThreshold(threshold));
+    if (held <= low) return 0.0;
+    if (held >= high) return 1.0;
+    return std::log(held / low) / std::log(high / low);
 }
 
 }  // namespace vorlix_adapter
