@@ -138,7 +138,7 @@ v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
         const v3_result result =
             v3_cpp_obj(stream)->write(stream, bytes + written, static_cast<int32_t>(sizeof bytes) - written, &step);
         if (result != kResultOk || step <= 0) return kResultFalse;
-        written += step;
+        written += step < static_cast<int32_t>(sizeof bytes) - written ? step : static_cast<int32_t>(sizeof bytes) - written;
     }
     return kResultOk;
 }

@@ -1,6 +1,7 @@
 #include "vst3_test_host.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -391,7 +392,9 @@ std::vector<float> moduleOutput(const std::vector<float>& input, float threshold
 std::vector<float> moduleOutput(const std::vector<float>& input, const std::vector<Stretch>& stretches) {
     std::vector<float> result;
     for (const Stretch& s : stretches) {
-        const std::vector<float> out = moduleOutput({input.begin() + s.from, input.begin() + s.to}, s.threshold);
+        const auto from = input.begin() + static_cast<std::ptrdiff_t>(s.from);
+        const auto to = input.begin() + static_cast<std::ptrdiff_t>(s.to);
+        const std::vector<float> out = moduleOutput(std::vector<float>(from, to), s.threshold);
         result.insert(result.end(), out.begin(), out.end());
     }
     return result;
