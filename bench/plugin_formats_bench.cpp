@@ -10,6 +10,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@
 #include "clap/plugin-factory.h"
 #include "host_instance.h"
 #include "module_library.h"
+#include "travesty/audio_processor.h"
+#include "travesty/component.h"
+#include "travesty/factory.h"
 
 namespace {
 
@@ -165,6 +169,126 @@ private:
     float* channel_ = nullptr;
 };
 
+// ------------------------------------------------------------------ VST3 --
+class Vst3Runner : public FormatRunner {
+public:
+    explicit Vst3Runner(const std::vector<float>& input) : FormatRunner(input) {
+        object_ = openObject(VORLIX_VST3_BINARY);
+        if (object_ == nullptr) return;
+        auto enter = reinterpret_cast<bool (*)(void*)>(dlsym(object_, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<void* (*)()>(dlsym(object_, "GetPluginFactory"));
+        if (enter == nullptr || getFactory == nullptr || !enter(object_)) return;
+        entered_ = true;
+        auto** factory = static_cast<v3_plugin_factory**>(getFactory());
+        v3_tuid mono = {};
+        for (int k = 0; k < 16; ++k) {
+            const char pair[3] = {VORLIX_VST3_UID_MONO[2 * k], VORLIX_VST3_UID_MONO[2 * k + 1], 0};
+            mono[k] = static_cast<uint8_t>(std::strtoul(pair, nullptr, 16));
+        }
+        void* made = nullptr;
+        if (factory == nullptr || v3_cpp_obj(factory)->create_instance(factory, mono, v3_component_iid, &made) != V3_OK) {
+            return;
+        }
+        component_ = static_cast<v3_component**>(made);
+        v3_cpp_obj_initialize(component_, nullptr);
+        if (v3_cpp_obj_query_interface(component_, v3_audio_processor_iid, &processor_) != V3_OK) return;
+        v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, static_cast<int32_t>(kMaxBlock), kRate};
+        if (v3_cpp_obj(processor_)->setup_processing(processor_, &setup) != V3_OK ||
+            v3_cpp_obj(component_)->set_active(component_, 1) != V3_OK) {
+            return;
+        }
+        active_ = true;
+        v3_cpp_obj(processor_)->set_processing(processor_, 1);
+        // The threshold is set once, by a point at the first block's start
+        // (VST3 runs at its five digits, 0.70711: the same cost).
+        const double low = static_cast<double>(0.01f);
+        position_ = std::log(static_cast<double>(bench::kThreshold) / low) / std::log(10.0 / low);
+        changes_ = {&kChangesVtable, this};
+        queue_ = {&kQueueVtable, this};
+        std::memset(&process_, 0, sizeof process_);
+        process_.process_mode = V3_REALTIME;
+        process_.symbolic_sample_size = V3_SAMPLE_32;
+        process_.num_input_buses = process_.num_output_buses = 1;
+        process_.inputs = &in_;
+        process_.outputs = &out_;
+        process_.input_params = reinterpret_cast<v3_param_changes**>(&changes_);
+        in_.num_channels = out_.num_channels = 1;
+        in_.channel_buffers_32 = out_.channel_buffers_32 = &channel_;
+        ready_ = true;
+    }
+    ~Vst3Runner() override {
+        if (active_) {
+            v3_cpp_obj(processor_)->set_processing(processor_, 0);
+            v3_cpp_obj(component_)->set_active(component_, 0);
+        }
+        if (processor_ != nullptr) v3_cpp_obj_unref(processor_);
+        if (component_ != nullptr) {
+            v3_cpp_obj_terminate(component_);
+            v3_cpp_obj_unref(component_);
+        }
+        if (entered_) reinterpret_cast<bool (*)()>(dlsym(object_, "ModuleExit"))();
+        if (object_ != nullptr) dlclose(object_);
+    }
+    bool ok() const override { return ready_; }
+    void run(int32_t at, int32_t count) override {
+        channel_ = samples_.data() + at;
+        process_.nframes = count;
+        v3_cpp_obj(processor_)->process(processor_, &process_);
+        pendingPoints_ = 0;
+    }
+
+private:
+    // The host's parameter changes: one queue of one point, then none.
+    struct Face {
+        const void* vtable;
+        Vst3Runner* owner;
+    };
+    struct ChangesVtable {
+        v3_funknown unknown;
+        v3_param_changes changes;
+    };
+    struct QueueVtable {
+        v3_funknown unknown;
+        v3_param_value_queue queue;
+    };
+    static Vst3Runner* of(void* self) { return static_cast<Face*>(self)->owner; }
+    static v3_result noInterface(void*, const v3_tuid, void**) { return V3_NO_INTERFACE; }
+    static uint32_t noCount(void*) { return 1; }
+    static int32_t changeCount(void* self) { return of(self)->pendingPoints_; }
+    static v3_param_value_queue** queueAt(void* self, int32_t) {
+        return reinterpret_cast<v3_param_value_queue**>(&of(self)->queue_);
+    }
+    static v3_param_value_queue** addQueue(void*, v3_param_id*, int32_t*) { return nullptr; }
+    static v3_param_id queueId(void*) { return 0; }
+    static int32_t pointCount(void*) { return 1; }
+    static v3_result point(void* self, int32_t, int32_t* offset, double* value) {
+        *offset = 0;
+        *value = of(self)->position_;
+        return V3_OK;
+    }
+    static v3_result addPoint(void*, int32_t, double, int32_t*) { return V3_NOT_IMPLEMENTED; }
+    static const ChangesVtable kChangesVtable;
+    static const QueueVtable kQueueVtable;
+
+    void* object_ = nullptr;
+    bool entered_ = false;
+    v3_component** component_ = nullptr;
+    v3_audio_processor** processor_ = nullptr;
+    bool active_ = false;
+    bool ready_ = false;
+    double position_ = 0.0;
+    int32_t pendingPoints_ = 1;
+    Face changes_{}, queue_{};
+    v3_process_data process_{};
+    v3_audio_bus_buffers in_{}, out_{};
+    float* channel_ = nullptr;
+};
+
+const Vst3Runner::ChangesVtable Vst3Runner::kChangesVtable = {{noInterface, noCount, noCount},
+                                                              {changeCount, queueAt, addQueue}};
+const Vst3Runner::QueueVtable Vst3Runner::kQueueVtable = {{noInterface, noCount, noCount},
+                                                          {queueId, pointCount, point, addPoint}};
+
 // ------------------------------------------------ the module, for a floor --
 class ModuleRunner : public FormatRunner {
 public:
@@ -217,6 +341,7 @@ int main(int argc, char** argv) {
     static std::vector<std::unique_ptr<FormatRunner>> runners;
     for (const bench::Input& input : inputs) {
         if (!addFormat<Lv2Runner>("lv2", input, runners) || !addFormat<ClapRunner>("clap", input, runners) ||
+            !addFormat<Vst3Runner>("vst3", input, runners) ||
             !addFormat<ModuleRunner>("module", input, runners)) {
             return 1;
         }
