@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "class_ids.h"
 #include "clap/entry.h"
 #include "clap/plugin-factory.h"
 #include "host_instance.h"
@@ -180,13 +181,8 @@ public:
         if (enter == nullptr || getFactory == nullptr || !enter(object_)) return;
         entered_ = true;
         auto** factory = static_cast<v3_plugin_factory**>(getFactory());
-        v3_tuid mono = {};
-        for (int k = 0; k < 16; ++k) {
-            const char pair[3] = {VORLIX_VST3_UID_MONO[2 * k], VORLIX_VST3_UID_MONO[2 * k + 1], 0};
-            mono[k] = static_cast<uint8_t>(std::strtoul(pair, nullptr, 16));
-        }
         void* made = nullptr;
-        if (factory == nullptr || v3_cpp_obj(factory)->create_instance(factory, mono, v3_component_iid, &made) != V3_OK) {
+        if (factory == nullptr || v3_cpp_obj(factory)->create_instance(factory, vorlix_vst3::kMonoClassId, v3_component_iid, &made) != V3_OK) {
             return;
         }
         component_ = static_cast<v3_component**>(made);
