@@ -8,6 +8,11 @@
 
 namespace vorlix_vst3 {
 
+// Shared with the main thread without a lock, on every target (i686 too:
+// a library call in their place would be a runtime the plug-in has not).
+static_assert(std::atomic<float>::is_always_lock_free, "the threshold atomics take no lock");
+static_assert(std::atomic<double>::is_always_lock_free, "the controller's value takes no lock");
+
 namespace {
 
 constexpr float kNoState = std::numeric_limits<float>::quiet_NaN();
