@@ -42,7 +42,7 @@ EDGE = 2 * PERIOD
 CASES = {
     "passthrough_mono": dict(channels=1, plugin=None),
     "mono": dict(channels=1, plugin=0, thresh=0.05),
-    "mono_other_state": dict(channels=1, plugin=0, thresh=0.2),
+    "mono_other_state": dict(channels=1, plugin=0, thresh=0.1),
     "passthrough_stereo": dict(channels=2, plugin=None),
     "stereo": dict(channels=2, plugin=1, thresh=0.05),
 }
@@ -54,7 +54,9 @@ class Failure(Exception):
 
 
 class StartupRace(Failure):
-    """A run that never got going (no recording at all): worth one retry."""
+    """JACK's side of a run that never got going: the server not up, or
+    jack_capture not connected or not recording. Worth one retry; anything
+    Qtractor or the plug-in does is not."""
 
 
 # ------------------------------------------------------------------ WAV --
@@ -257,52 +259,81 @@ OpenEditor=false
 """
 
 
-# ------------------------------------------------------------ transport --
-class Transport:
-    """JACK's transport, driven and watched through libjack itself: the
-    jack_transport program's commands (locate, play, stop) and the frame it
-    has reached, so that the roll lasts until the clip has passed however
-    slowly a loaded machine runs the server."""
+# ----------------------------------------------------------------- JACK --
+class Jack:
+    """A client of the run's JACK server, through libjack itself: it sees
+    ports and connections, and drives and watches the transport as the
+    jack_transport program would (locate, play, stop), so that the roll
+    lasts until the clip has passed however slowly a loaded machine runs the
+    server."""
 
     ROLLING = 1
+    NO_START_SERVER, SERVER_NAME = 0x01, 0x04
 
     def __init__(self, server):
-        self.jack = ctypes.CDLL("libjack.so.0")
-        self.jack.jack_client_open.restype = ctypes.c_void_p
-        self.jack.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
-                                               ctypes.c_char_p]
+        jack = self.lib = ctypes.CDLL("libjack.so.0")
+        jack.jack_client_open.restype = ctypes.c_void_p
+        jack.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                          ctypes.c_char_p]
         for name in ("jack_activate", "jack_client_close", "jack_transport_start", "jack_transport_stop"):
-            getattr(self.jack, name).argtypes = [ctypes.c_void_p]
-        self.jack.jack_transport_locate.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
-        self.jack.jack_get_current_transport_frame.argtypes = [ctypes.c_void_p]
-        self.jack.jack_get_current_transport_frame.restype = ctypes.c_uint32
-        self.jack.jack_transport_query.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+            getattr(jack, name).argtypes = [ctypes.c_void_p]
+        jack.jack_transport_locate.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
+        jack.jack_get_current_transport_frame.argtypes = [ctypes.c_void_p]
+        jack.jack_get_current_transport_frame.restype = ctypes.c_uint32
+        jack.jack_transport_query.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        jack.jack_port_by_name.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        jack.jack_port_by_name.restype = ctypes.c_void_p
+        jack.jack_port_get_all_connections.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        jack.jack_port_get_all_connections.restype = ctypes.POINTER(ctypes.c_char_p)
+        jack.jack_free.argtypes = [ctypes.c_void_p]
+        # Quiet while the server is still starting: its messages go to the
+        # logs of the programs, ours into the failure raised.
+        self.quiet = ctypes.CFUNCTYPE(None, ctypes.c_char_p)(lambda message: None)
+        jack.jack_set_error_function(self.quiet)
+        jack.jack_set_info_function(self.quiet)
+        self.server, self.client = server.encode(), None
+
+    def connect(self):
+        """True once the server takes the client."""
         status = ctypes.c_int(0)
-        # JackNoStartServer | JackServerName
-        self.client = self.jack.jack_client_open(b"vorlix-transport", 0x01 | 0x04, ctypes.byref(status),
-                                                 server.encode())
-        if not self.client:
-            raise StartupRace(f"no JACK client (status {status.value:#x})")
-        self.jack.jack_activate(self.client)
+        self.client = self.lib.jack_client_open(b"vorlix-test", self.NO_START_SERVER | self.SERVER_NAME,
+                                                ctypes.byref(status), self.server)
+        if self.client:
+            self.lib.jack_activate(self.client)
+        return bool(self.client)
+
+    def has_port(self, name):
+        return bool(self.lib.jack_port_by_name(self.client, name.encode()))
+
+    def connections(self, name):
+        port = self.lib.jack_port_by_name(self.client, name.encode())
+        found = self.lib.jack_port_get_all_connections(self.client, port) if port else None
+        if not found:
+            return []
+        names = []
+        while found[len(names)] is not None:
+            names.append(found[len(names)].decode())
+        self.lib.jack_free(ctypes.cast(found, ctypes.c_void_p))
+        return names
 
     def locate(self, frame):
-        self.jack.jack_transport_locate(self.client, frame)
+        self.lib.jack_transport_locate(self.client, frame)
 
     def play(self):
-        self.jack.jack_transport_start(self.client)
+        self.lib.jack_transport_start(self.client)
 
     def stop(self):
-        self.jack.jack_transport_stop(self.client)
+        self.lib.jack_transport_stop(self.client)
 
     def rolling(self):
-        return self.jack.jack_transport_query(self.client, None) == self.ROLLING
+        return self.lib.jack_transport_query(self.client, None) == self.ROLLING
 
     def frame(self):
-        return self.jack.jack_get_current_transport_frame(self.client)
+        return self.lib.jack_get_current_transport_frame(self.client)
 
     def close(self):
         if self.client:
-            self.jack.jack_client_close(self.client)
+            self.lib.jack_client_close(self.client)
             self.client = None
 
 
@@ -313,29 +344,27 @@ class Run:
     def __init__(self, folder, env):
         self.folder, self.env, self.procs = folder, env, []
 
-    def start(self, name, args, stdin=None, env=None):
-        log = open(os.path.join(self.folder, name + ".log"), "wb")
-        proc = subprocess.Popen(args, stdin=stdin if stdin else subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, env=env or self.env, cwd=self.folder)
+    def start(self, name, args, env=None):
+        with open(os.path.join(self.folder, name + ".log"), "wb") as log:
+            proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                    env=env or self.env, cwd=self.folder)
         self.procs.append((name, proc))
         return proc
 
-    def jack(self, *args):
-        out = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
-        return out.stdout
-
     def wait_for(self, what, test, seconds, race=True):
-        """Polls test() until it holds; a process that ends meanwhile or a
-        time-out is a start that failed (race) or a failure."""
+        """Polls test() until it holds. A time-out, or a process that ends
+        meanwhile, is a failure, or with race a start that failed (but never
+        when Qtractor is the one that ended)."""
         kind = StartupRace if race else Failure
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             for name, proc in self.procs:
                 if proc.poll() is not None:
-                    raise kind(f"{name} ended (exit {proc.returncode}) while waiting for {what}; see {name}.log")
+                    raise (Failure if name == "qtractor" else kind)(
+                        f"{name} ended (exit {proc.returncode}) while waiting for {what}; see {name}.log")
             if test():
                 return
-            time.sleep(0.02)
+            time.sleep(0.05)
         raise kind(f"no {what} after {seconds:.0f} s")
 
     def stop(self):
@@ -352,19 +381,6 @@ class Run:
 def read_text(path):
     with open(path) as f:
         return f.read()
-
-
-def connections(run):
-    """{port: [connected ports]} as jack_lsp -c prints them."""
-    table, port = {}, None
-    for line in run.jack("jack_lsp", "-c").splitlines():
-        if line.startswith(" "):
-            if port is not None:
-                table[port].append(line.strip())
-        else:
-            port = line.strip()
-            table[port] = []
-    return table
 
 
 def play(folder, case, tools, channels, frames):
@@ -388,21 +404,22 @@ def play(folder, case, tools, channels, frames):
     outs = [f"Qtractor:Master/out_{c + 1}" for c in range(channels)]
 
     run = Run(folder, env)
+    jack = Jack(env["JACK_DEFAULT_SERVER"])
     times = [("start", time.monotonic())]
     try:
         run.start("jackd", ["jackd", "-t", "5000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
-        run.wait_for("JACK server", lambda: "system:playback_1" in run.jack("jack_lsp"), 20)
+        run.wait_for("JACK server", jack.connect, 20)
         times.append(("JACK up", time.monotonic()))
 
         qt_env = dict(env, QT_QPA_PLATFORM="offscreen", LD_PRELOAD=tools.standin)
         qtractor = run.start("qtractor", ["qtractor", session], env=qt_env)
-        run.wait_for("Qtractor master bus", lambda: all(p in run.jack("jack_lsp") for p in outs), 60)
+        run.wait_for("Qtractor's master bus", lambda: all(jack.has_port(p) for p in outs), 60, race=False)
         # Saving is done in Qtractor's main loop, after the session has
         # loaded and its plug-in has been made: the saved file shows that.
         before = os.stat(session).st_mtime_ns
         qtractor.send_signal(signal.SIGUSR1)
         run.wait_for("session saved by Qtractor", lambda: os.stat(session).st_mtime_ns != before and
-                     read_text(session).rstrip().endswith("</session>"), 30)
+                     read_text(session).rstrip().endswith("</session>"), 30, race=False)
         saved = read_text(session)
         times.append(("Qtractor ready", time.monotonic()))
         saved_state = None
@@ -414,32 +431,29 @@ def play(folder, case, tools, channels, frames):
             end = saved.index("</config>", start)
             saved_state = read_clap_state(saved[start + len('<config key="state">'):end])
 
-        transport = Transport(env["JACK_DEFAULT_SERVER"])
+        jack.stop()
+        jack.locate(0)
+        capture = run.start("jack_capture", ["jack_capture", "--jack-transport", "--no-stdin",
+                                             "--disable-console", "--channels", str(channels), "-f", "wav"] +
+                            [a for p in outs for a in ("--port", p)] + [recording])
+        run.wait_for("jack_capture connected",
+                     lambda: all(any(c.startswith("jack_capture") for c in jack.connections(p))
+                                 for p in outs), 30)
+        run.wait_for("the transport at frame 0", lambda: jack.frame() == 0, 10, race=False)
+        jack.play()
+        run.wait_for("the transport rolling", jack.rolling, 10, race=False)
+        end = PRE_ROLL + frames + POST_ROLL
+        # Real time plus ample room for a loaded machine.
+        run.wait_for(f"the transport at frame {end}", lambda: jack.frame() >= end, 5 * end / RATE + 30,
+                     race=False)
+        jack.stop()
+        times.append(("rolled", time.monotonic()))
         try:
-            transport.stop()
-            transport.locate(0)
-            capture = run.start("jack_capture", ["jack_capture", "--jack-transport", "--no-stdin",
-                                                 "--disable-console", "--channels", str(channels), "-f", "wav"] +
-                                [a for p in outs for a in ("--port", p)] + [recording])
-            run.wait_for("jack_capture connected",
-                         lambda: all(any(c.startswith("jack_capture") for c in connections(run).get(p, []))
-                                     for p in outs), 30)
-            run.wait_for("the transport at frame 0", lambda: transport.frame() == 0, 10)
-            transport.play()
-            run.wait_for("the transport rolling", transport.rolling, 10)
-            end = PRE_ROLL + frames + POST_ROLL
-            # Real time plus ample room for a loaded machine.
-            run.wait_for(f"the transport at frame {end}", lambda: transport.frame() >= end, 5 * end / RATE + 30,
-                         race=False)
-            transport.stop()
-            times.append(("rolled", time.monotonic()))
-            try:
-                capture.wait(30)
-            except subprocess.TimeoutExpired:
-                raise Failure("jack_capture did not stop with the transport; see jack_capture.log")
-        finally:
-            transport.close()
+            capture.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("jack_capture did not stop with the transport; see jack_capture.log")
     finally:
+        jack.close()
         run.stop()
     times.append(("ended", time.monotonic()))
     print(", ".join(f"{what} {t - times[k][1]:.1f} s" for k, (what, t) in enumerate(times[1:])), flush=True)
@@ -492,7 +506,7 @@ def main():
     parser.add_argument("--render", required=True, help="vorlix-host")
     parser.add_argument("--standin", required=True, help="the ALSA sequencer stand-in to preload")
     tools = parser.parse_args()
-    for program, package in (("qtractor", "qtractor"), ("jackd", "jackd2"), ("jack_lsp", "jackd2"),
+    for program, package in (("qtractor", "qtractor"), ("jackd", "jackd2"),
                              ("jack_capture", "jack-capture")):
         if shutil.which(program) is None:
             raise Failure(f"no {program}: Debian's {package} (./dev test installs it)")
@@ -512,8 +526,9 @@ def main():
             expected = float_data(clip, channels)
         else:
             reference = os.path.join(folder, "expected.wav")
-            subprocess.run([tools.render, "render", "--quiet", "--thresh", repr(case["thresh"]), clip, reference],
-                           check=True)
+            report = subprocess.run([tools.render, "render", "--thresh", repr(case["thresh"]), clip, reference],
+                                    check=True, capture_output=True, text=True).stdout
+            clipped = [line for line in report.splitlines() if line.startswith("clipped")]
             expected = float_data(reference, channels)
             if expected == float_data(clip, channels):
                 raise Failure("the threshold leaves the file untouched: no proof")
@@ -528,7 +543,8 @@ def main():
     if case["plugin"] is not None and saved_state != struct.unpack("<f", struct.pack("<f", case["thresh"]))[0]:
         raise Failure(f"Qtractor saved the threshold {saved_state}, not {case['thresh']}")
     offset = compare(recorded, expected, channels)
-    what = "the file itself" if case["plugin"] is None else f"vorlix-host render --thresh {case['thresh']}"
+    what = "the file itself" if case["plugin"] is None else \
+        f"vorlix-host render --thresh {case['thresh']} ({' '.join(clipped[0].split()[1:]) if clipped else ''})"
     print(f"{tools.case}: {frames} frames x {channels} channels equal {what} bit for bit; "
           f"the clip starts {PRE_ROLL} frames into the session and at frame {offset} of the recording "
           f"({offset - PRE_ROLL} frames late); {time.monotonic() - started:.1f} s")
