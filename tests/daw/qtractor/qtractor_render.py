@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Qtractor plays a recorded file through vorlix.clap; the recording must be
+"""Qtractor plays recorded speech through vorlix.clap; each recording must be
 vorlix-host render's output, bit for bit, over the whole file.
 
-Everything runs headless inside a folder of the case's own: a JACK server on
-the dummy driver under a name of its own, Qtractor on Qt's offscreen platform
-with a fresh HOME, the ALSA sequencer stood in for by a preloaded library,
-jack_capture recording Qtractor's master bus while JACK's transport rolls.
+  qtractor_render.py play --folder DIR --clap F --render P --standin L
+      one Qtractor session holds a track and a bus of its own for every case
+      of CASES; jack_capture records all the buses at once into DIR
+  qtractor_render.py check CASE --folder DIR
+      compares that case's channels of the recording with what it expects
+
+Everything runs headless inside DIR: a JACK server on the dummy driver under
+a name of its own, Qtractor on Qt's offscreen platform with a fresh HOME, the
+ALSA sequencer stood in for by a preloaded library, jack_capture recording
+while JACK's transport rolls. One session and one server for all the cases:
+JACK 1.9.21 names a client's socket after the client alone, so two Qtractors
+starting at once on two servers can take each other's socket, and it runs
+at most 8 servers on a machine.
 
 Qtractor 0.9.31 drops a CLAP plug-in's saved parameter values when it
 activates the plug-in, so the session sets the threshold through the
@@ -16,6 +25,7 @@ base64.
 import argparse
 import base64
 import ctypes
+import json
 import os
 import shutil
 import signal
@@ -23,22 +33,26 @@ import struct
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 import zlib
 
 RATE = 48000
 PERIOD = 1024
-PRE_ROLL = RATE  # the clip starts 1 s into the session
-POST_ROLL = RATE  # and the recording goes on 1 s past its end
+PRE_ROLL = RATE  # the clips start 1 s into the session
+POST_ROLL = RATE  # and the recording goes on 1 s past their end
 SOUNDS = "/usr/share/sounds/alsa"  # speech recorded for alsa-utils' speaker test
+SOURCES = {1: ["Front_Center.wav"], 2: ["Front_Left.wav", "Front_Right.wav"]}
 # Qtractor de-clicks a clip's edges: it ramps the gain up over the first 32
 # frames and down to zero over the clip's frames in its last period. The
-# file therefore carries two periods of digital silence before and after
-# the speech, where those ramps change nothing.
+# files therefore carry two periods of digital silence before and after the
+# speech, where those ramps change nothing.
 EDGE = 2 * PERIOD
 
-# Each case: the channels of the file, track and master bus; the plug-in's
-# index in vorlix.clap (None: the track holds no plug-in, and the recording
-# must be the file itself); the threshold its state holds.
+# Each case is a track and a bus of the session: the channels of its file,
+# track and bus; the plug-in's index in vorlix.clap (None: the track holds
+# no plug-in, and the recording must be the file itself, which shows that
+# Qtractor's track and bus pass samples untouched); the threshold its state
+# holds.
 CASES = {
     "passthrough_mono": dict(channels=1, plugin=None),
     "mono": dict(channels=1, plugin=0, thresh=0.05),
@@ -46,7 +60,6 @@ CASES = {
     "passthrough_stereo": dict(channels=2, plugin=None),
     "stereo": dict(channels=2, plugin=1, thresh=0.05),
 }
-SOURCES = {1: ["Front_Center.wav"], 2: ["Front_Left.wav", "Front_Right.wav"]}
 
 
 class Failure(Exception):
@@ -54,9 +67,9 @@ class Failure(Exception):
 
 
 class StartupRace(Failure):
-    """JACK's side of a run that never got going: the server not up, or
-    jack_capture not connected or not recording. Worth one retry; anything
-    Qtractor or the plug-in does is not."""
+    """A run that never got going, for a reason outside Qtractor and the
+    plug-in: the JACK server not up, Qtractor's JACK client refused, or no
+    track at all played (the plug-in-free ones included). Worth one retry."""
 
 
 # ------------------------------------------------------------------ WAV --
@@ -84,11 +97,21 @@ def read_wav(path):
 
 def write_float_wav(path, channels, frames):
     """frames: interleaved floats; written as 32-bit IEEE float samples."""
-    data = struct.pack(f"<{len(frames)}f", *frames)
+    write_float_wav_bytes(path, channels, struct.pack(f"<{len(frames)}f", *frames))
+
+
+def write_float_wav_bytes(path, channels, data):
     fmt = struct.pack("<HHIIHH", 3, channels, RATE, RATE * 4 * channels, 4 * channels, 32)
     body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
     with open(path, "wb") as f:
         f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+def channels_of(data, width, first, count):
+    """Channels first to first + count - 1 of interleaved 4-byte samples,
+    width channels a frame, still interleaved."""
+    frame = 4 * width
+    return b"".join(data[at + 4 * first:at + 4 * (first + count)] for at in range(0, len(data) - frame + 1, frame))
 
 
 def float_data(path, channels):
@@ -115,7 +138,7 @@ def make_input(path, channels):
     for k in range(length):
         frames.extend(v[k] if k < len(v) else 0.0 for v in voices)
     write_float_wav(path, channels, frames)
-    return length
+    return path, length
 
 
 # -------------------------------------------------------------- session --
@@ -133,30 +156,90 @@ def read_clap_state(text):
     return struct.unpack("<f", raw[8:12])[0]
 
 
-def plugin_element(clap_file, index, threshold):
-    if index is None:
+def plugin_element(clap_file, case):
+    if case["plugin"] is None:
         return "   <plugins/>"
     # No <params>: Qtractor would drop them at activation anyway; the state
     # alone sets the threshold.
     return f"""   <plugins>
     <plugin type="CLAP">
      <filename>{clap_file}</filename>
-     <index>{index}</index>
+     <index>{case["plugin"]}</index>
      <preset></preset>
      <direct-access-param>-1</direct-access-param>
      <activated>1</activated>
      <configs>
-      <config key="state">{clap_state(threshold)}</config>
+      <config key="state">{clap_state(case["thresh"])}</config>
      </configs>
     </plugin>
    </plugins>"""
 
 
-def write_session(path, folder, clip, frames, channels, plugins):
-    """One audio track holding the clip from 1 s on, its plug-in, and the
-    master bus with the track's channels. Unity gain everywhere, the panning
-    centred, no fades; Qtractor follows JACK's transport (transport-mode
-    duplex). The master bus connects nowhere: jack_capture connects itself."""
+def bus_element(name, channels):
+    return f"""   <audio-bus name="{name}" mode="duplex">
+    <monitor>0</monitor>
+    <channels>{channels}</channels>
+    <auto-connect>0</auto-connect>
+    <input-gain>1</input-gain>
+    <input-panning>0</input-panning>
+    <input-plugins/>
+    <input-connects/>
+    <output-gain>1</output-gain>
+    <output-panning>0</output-panning>
+    <output-plugins/>
+    <output-connects/>
+   </audio-bus>"""
+
+
+def track_element(name, clip, frames, plugins):
+    return f"""  <track type="audio" name="{name}">
+   <properties>
+    <input-bus>{name}</input-bus>
+    <output-bus>{name}</output-bus>
+   </properties>
+   <state>
+    <mute>0</mute>
+    <solo>0</solo>
+    <record>0</record>
+    <monitor>0</monitor>
+    <gain>1</gain>
+    <panning>0</panning>
+   </state>
+   <clips>
+    <clip name="{name}">
+     <properties>
+      <name>{name}</name>
+      <start>{PRE_ROLL}</start>
+      <offset>0</offset>
+      <length>{frames}</length>
+      <gain>1</gain>
+      <panning>0</panning>
+      <fade-in type="Linear">0</fade-in>
+      <fade-out type="Linear">0</fade-out>
+     </properties>
+     <audio-clip>
+      <filename>{clip}</filename>
+      <time-stretch>1</time-stretch>
+      <pitch-shift>1</pitch-shift>
+      <wsola-time-stretch>0</wsola-time-stretch>
+      <wsola-quick-seek>0</wsola-quick-seek>
+     </audio-clip>
+    </clip>
+   </clips>
+{plugins}
+  </track>"""
+
+
+def write_session(path, folder, clap_file, inputs):
+    """A track per case holding its file from PRE_ROLL on and its plug-in,
+    feeding a bus of its own with the file's channels (Qtractor adds no
+    master bus to a session that names its buses). Unity gain everywhere,
+    the panning centred, no fades; Qtractor follows JACK's transport
+    (transport-mode duplex). No bus connects anywhere: jack_capture
+    connects itself."""
+    buses = "\n".join(bus_element(name, case["channels"]) for name, case in CASES.items())
+    tracks = "\n".join(track_element(name, inputs[case["channels"]][0], inputs[case["channels"]][1],
+                                     plugin_element(clap_file, case)) for name, case in CASES.items())
     session = f"""<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE qtractorSession>
 <session version="Qtractor 0.9.31" name="vorlix">
@@ -177,7 +260,7 @@ def write_session(path, folder, clip, frames, channels, plugins):
  </state>
  <files>
   <audio-list>
-   <file name="clip">{clip}</file>
+{chr(10).join(f'   <file name="{os.path.basename(clip)}">{clip}</file>' for clip, _ in inputs.values())}
   </audio-list>
   <midi-list/>
  </files>
@@ -187,58 +270,11 @@ def write_session(path, folder, clip, frames, channels, plugins):
     <transport-mode>duplex</transport-mode>
     <timebase>1</timebase>
    </audio-control>
-   <audio-bus name="Master" mode="duplex">
-    <monitor>0</monitor>
-    <channels>{channels}</channels>
-    <auto-connect>0</auto-connect>
-    <input-gain>1</input-gain>
-    <input-panning>0</input-panning>
-    <input-plugins/>
-    <input-connects/>
-    <output-gain>1</output-gain>
-    <output-panning>0</output-panning>
-    <output-plugins/>
-    <output-connects/>
-   </audio-bus>
+{buses}
   </audio-engine>
  </devices>
  <tracks>
-  <track type="audio" name="Speech">
-   <properties>
-    <input-bus>Master</input-bus>
-    <output-bus>Master</output-bus>
-   </properties>
-   <state>
-    <mute>0</mute>
-    <solo>0</solo>
-    <record>0</record>
-    <monitor>0</monitor>
-    <gain>1</gain>
-    <panning>0</panning>
-   </state>
-   <clips>
-    <clip name="clip">
-     <properties>
-      <name>clip</name>
-      <start>{PRE_ROLL}</start>
-      <offset>0</offset>
-      <length>{frames}</length>
-      <gain>1</gain>
-      <panning>0</panning>
-      <fade-in type="Linear">0</fade-in>
-      <fade-out type="Linear">0</fade-out>
-     </properties>
-     <audio-clip>
-      <filename>{clip}</filename>
-      <time-stretch>1</time-stretch>
-      <pitch-shift>1</pitch-shift>
-      <wsola-time-stretch>0</wsola-time-stretch>
-      <wsola-quick-seek>0</wsola-quick-seek>
-     </audio-clip>
-    </clip>
-   </clips>
-{plugins}
-  </track>
+{tracks}
  </tracks>
 </session>
 """
@@ -246,13 +282,25 @@ def write_session(path, folder, clip, frames, channels, plugins):
         f.write(session)
 
 
-# Qtractor's settings in the fresh HOME: no autosave, its messages on
-# standard output (into the log), no plug-in window.
+def saved_thresholds(path):
+    """{track: threshold} of the plug-in states in a session Qtractor saved."""
+    found = {}
+    for track in ElementTree.parse(path).getroot().iter("track"):
+        for config in track.iter("config"):
+            if config.get("key") == "state":
+                found[track.get("name")] = read_clap_state(config.text or "")
+    return found
+
+
+# Qtractor's settings in the fresh HOME: no autosave, its messages into
+# the folder's qtractor-messages.log, no plug-in window.
 QTRACTOR_CONF = """[AutoSave]
 Enabled=false
 
 [Options]
 Display\\StdoutCapture=false
+Logging\\MessagesLog=true
+Logging\\MessagesLogPath={folder}/qtractor-messages.log
 
 [Plugins]
 OpenEditor=false
@@ -270,7 +318,7 @@ class Jack:
     ROLLING = 1
     NO_START_SERVER, SERVER_NAME = 0x01, 0x04
 
-    def __init__(self, server):
+    def __init__(self, server, name):
         jack = self.lib = ctypes.CDLL("libjack.so.0")
         jack.jack_client_open.restype = ctypes.c_void_p
         jack.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
@@ -291,12 +339,12 @@ class Jack:
         self.quiet = ctypes.CFUNCTYPE(None, ctypes.c_char_p)(lambda message: None)
         jack.jack_set_error_function(self.quiet)
         jack.jack_set_info_function(self.quiet)
-        self.server, self.client = server.encode(), None
+        self.server, self.name, self.client = server.encode(), name.encode(), None
 
     def connect(self):
         """True once the server takes the client."""
         status = ctypes.c_int(0)
-        self.client = self.lib.jack_client_open(b"vorlix-test", self.NO_START_SERVER | self.SERVER_NAME,
+        self.client = self.lib.jack_client_open(self.name, self.NO_START_SERVER | self.SERVER_NAME,
                                                 ctypes.byref(status), self.server)
         if self.client:
             self.lib.jack_activate(self.client)
@@ -379,32 +427,39 @@ class Run:
 
 
 def read_text(path):
-    with open(path) as f:
-        return f.read()
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
 
 
-def play(folder, case, tools, channels, frames):
-    """One run: returns the recording's data and the state Qtractor saved."""
+def ports_of(name):
+    return [f"Qtractor:{name}/out_{c + 1}" for c in range(CASES[name]["channels"])]
+
+
+def play_once(folder, tools, inputs):
+    """One run: the recording's path and the thresholds Qtractor saved."""
     home = os.path.join(folder, "home")
     os.makedirs(os.path.join(home, ".config", "rncbc.org"))
     with open(os.path.join(home, ".config", "rncbc.org", "Qtractor.conf"), "w") as f:
-        f.write(QTRACTOR_CONF)
+        f.write(QTRACTOR_CONF.format(folder=folder))
     runtime = os.path.join(folder, "runtime")
     os.makedirs(runtime, mode=0o700)
+    server = f"vorlix-qtractor-{os.getpid()}"
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               JACK_DEFAULT_SERVER=f"vorlix-qtractor-{case}-{os.getpid()}", JACK_NO_START_SERVER="1",
-               CLAP_PATH=os.path.dirname(tools.clap), LC_ALL="C")
+               JACK_DEFAULT_SERVER=server, JACK_NO_START_SERVER="1", CLAP_PATH=os.path.dirname(tools.clap),
+               LC_ALL="C")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     session = os.path.join(folder, "session.qtr")
-    plugin = CASES[case]["plugin"]
-    write_session(session, folder, os.path.join(folder, "in.wav"), frames, channels,
-                  plugin_element(tools.clap, plugin, CASES[case].get("thresh")))
+    write_session(session, folder, tools.clap, inputs)
     recording = os.path.join(folder, "recording.wav")
-    outs = [f"Qtractor:Master/out_{c + 1}" for c in range(channels)]
+    outs = [port for name in CASES for port in ports_of(name)]
+    frames = max(length for _, length in inputs.values())
 
     run = Run(folder, env)
-    jack = Jack(env["JACK_DEFAULT_SERVER"])
+    jack = Jack(server, f"vorlix-test-{os.getpid()}")
     times = [("start", time.monotonic())]
     try:
         run.start("jackd", ["jackd", "-t", "5000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
@@ -413,39 +468,35 @@ def play(folder, case, tools, channels, frames):
 
         qt_env = dict(env, QT_QPA_PLATFORM="offscreen", LD_PRELOAD=tools.standin)
         qtractor = run.start("qtractor", ["qtractor", session], env=qt_env)
-        run.wait_for("Qtractor's master bus", lambda: all(jack.has_port(p) for p in outs), 60, race=False)
+        messages = os.path.join(folder, "qtractor-messages.log")
+
+        def buses_up():
+            if "engine could not be started" in read_text(messages):
+                raise StartupRace("Qtractor's JACK client was refused; see jackd.log and qtractor.log")
+            return all(jack.has_port(p) for p in outs)
+        run.wait_for("Qtractor's buses", buses_up, 60, race=False)
         # Saving is done in Qtractor's main loop, after the session has
-        # loaded and its plug-in has been made: the saved file shows that.
+        # loaded and its plug-ins have been made: the saved file shows that.
         before = os.stat(session).st_mtime_ns
         qtractor.send_signal(signal.SIGUSR1)
-        run.wait_for("session saved by Qtractor", lambda: os.stat(session).st_mtime_ns != before and
+        run.wait_for("the session saved by Qtractor", lambda: os.stat(session).st_mtime_ns != before and
                      read_text(session).rstrip().endswith("</session>"), 30, race=False)
-        saved = read_text(session)
+        thresholds = saved_thresholds(session)
         times.append(("Qtractor ready", time.monotonic()))
-        saved_state = None
-        if plugin is not None:
-            start = saved.find('<config key="state">')
-            if start < 0:
-                raise Failure("Qtractor saved the session without the plug-in's state: not loaded? "
-                              "see qtractor.log")
-            end = saved.index("</config>", start)
-            saved_state = read_clap_state(saved[start + len('<config key="state">'):end])
 
         jack.stop()
         jack.locate(0)
-        capture = run.start("jack_capture", ["jack_capture", "--jack-transport", "--no-stdin",
-                                             "--disable-console", "--channels", str(channels), "-f", "wav"] +
+        capture = run.start("jack_capture", ["jack_capture", "--jack-transport", "--no-stdin", "--disable-console",
+                                             "--channels", str(len(outs)), "-f", "wav"] +
                             [a for p in outs for a in ("--port", p)] + [recording])
         run.wait_for("jack_capture connected",
-                     lambda: all(any(c.startswith("jack_capture") for c in jack.connections(p))
-                                 for p in outs), 30)
+                     lambda: all(any(c.startswith("jack_capture") for c in jack.connections(p)) for p in outs), 30)
         run.wait_for("the transport at frame 0", lambda: jack.frame() == 0, 10, race=False)
         jack.play()
         run.wait_for("the transport rolling", jack.rolling, 10, race=False)
         end = PRE_ROLL + frames + POST_ROLL
         # Real time plus ample room for a loaded machine.
-        run.wait_for(f"the transport at frame {end}", lambda: jack.frame() >= end, 5 * end / RATE + 30,
-                     race=False)
+        run.wait_for(f"the transport at frame {end}", lambda: jack.frame() >= end, 5 * end / RATE + 30, race=False)
         jack.stop()
         times.append(("rolled", time.monotonic()))
         try:
@@ -459,7 +510,51 @@ def play(folder, case, tools, channels, frames):
     print(", ".join(f"{what} {t - times[k][1]:.1f} s" for k, (what, t) in enumerate(times[1:])), flush=True)
     if not os.path.exists(recording) or os.path.getsize(recording) <= 44:
         raise StartupRace("jack_capture recorded nothing; see jack_capture.log")
-    return float_data(recording, channels), saved_state
+    return recording, thresholds
+
+
+def split_recording(recording, folder):
+    """Each case's channels of the recording, as WAV files in folder;
+    whether any plug-in-free track was heard."""
+    width = sum(case["channels"] for case in CASES.values())
+    data = float_data(recording, width)
+    first, heard = 0, False
+    for name, case in CASES.items():
+        mine = channels_of(data, width, first, case["channels"])
+        write_float_wav_bytes(os.path.join(folder, f"{name}.recorded.wav"), case["channels"], mine)
+        heard = heard or (case["plugin"] is None and first_sound(mine, case["channels"]) is not None)
+        first += case["channels"]
+    return heard
+
+
+def play(tools):
+    started = time.monotonic()
+    for attempt in (1, 2):
+        folder = os.path.join(tools.folder, f"run{attempt}")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        inputs = {channels: make_input(os.path.join(folder, f"speech-{channels}.wav"), channels)
+                  for channels in SOURCES}
+        for name, case in CASES.items():
+            clip = inputs[case["channels"]][0]
+            expected = os.path.join(folder, f"{name}.expected.wav")
+            if case["plugin"] is None:
+                shutil.copyfile(clip, expected)
+            else:
+                subprocess.run([tools.render, "render", "--thresh", repr(case["thresh"]), clip, expected],
+                               check=True, stdout=open(os.path.join(folder, f"{name}.render.txt"), "w"))
+        try:
+            recording, thresholds = play_once(folder, tools, inputs)
+            if not split_recording(recording, folder):
+                raise StartupRace("no track played, not even those without the plug-in")
+            break
+        except StartupRace as race:
+            if attempt == 2:
+                raise
+            print(f"run 1 did not start ({race}); once more", flush=True)
+    with open(os.path.join(tools.folder, "played.json"), "w") as f:
+        json.dump({"folder": folder, "thresholds": thresholds}, f)
+    print(f"Qtractor played {len(CASES)} tracks into {recording}; {time.monotonic() - started:.1f} s")
 
 
 # ------------------------------------------------------------ comparing --
@@ -498,56 +593,58 @@ def compare(recorded, expected, channels):
     return offset
 
 
+def check(name, tools):
+    case = CASES[name]
+    channels = case["channels"]
+    played = os.path.join(tools.folder, "played.json")
+    if not os.path.exists(played):
+        raise Failure(f"no {played}: daw.qtractor.play did not run or failed")
+    with open(played) as f:
+        record = json.load(f)
+    folder = record["folder"]
+    expected = float_data(os.path.join(folder, f"{name}.expected.wav"), channels)
+    if case["plugin"] is None:
+        what = "the file itself"
+    else:
+        if expected == float_data(os.path.join(folder, f"speech-{channels}.wav"), channels):
+            raise Failure("the threshold leaves the file untouched: no proof")
+        want = struct.unpack("<f", struct.pack("<f", case["thresh"]))[0]
+        saved = record["thresholds"].get(name)
+        if saved != want:
+            raise Failure(f"Qtractor saved the threshold {saved} from the track's plug-in, not its state's {want}")
+        report = read_text(os.path.join(folder, f"{name}.render.txt"))
+        clipped = " ".join(next((line.split()[1:] for line in report.splitlines() if line.startswith("clipped")), []))
+        what = f"vorlix-host render --thresh {case['thresh']} ({clipped})"
+    offset = compare(float_data(os.path.join(folder, f"{name}.recorded.wav"), channels), expected, channels)
+    print(f"{name}: {len(expected) // (4 * channels)} frames x {channels} channels equal {what} bit for bit; "
+          f"the clip starts {PRE_ROLL} frames into the session and at frame {offset} of the recording "
+          f"({offset - PRE_ROLL} frames late)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--folder", required=True, help="the case's own folder (emptied first)")
-    parser.add_argument("--clap", required=True, help="vorlix.clap")
-    parser.add_argument("--render", required=True, help="vorlix-host")
-    parser.add_argument("--standin", required=True, help="the ALSA sequencer stand-in to preload")
+    commands = parser.add_subparsers(dest="command", required=True)
+    player = commands.add_parser("play", help="Qtractor plays every case; jack_capture records them")
+    player.add_argument("--folder", required=True, help="the folder of the run (emptied first)")
+    player.add_argument("--clap", required=True, help="vorlix.clap")
+    player.add_argument("--render", required=True, help="vorlix-host")
+    player.add_argument("--standin", required=True, help="the ALSA sequencer stand-in to preload")
+    checker = commands.add_parser("check", help="one case's recording against what it expects")
+    checker.add_argument("case", choices=list(CASES))
+    checker.add_argument("--folder", required=True, help="the folder play wrote")
     tools = parser.parse_args()
-    for program, package in (("qtractor", "qtractor"), ("jackd", "jackd2"),
-                             ("jack_capture", "jack-capture")):
+    for name in ("folder", "clap", "render", "standin"):  # the programs run in the run's folder
+        if hasattr(tools, name):
+            setattr(tools, name, os.path.abspath(getattr(tools, name)))
+    if tools.command == "check":
+        check(tools.case, tools)
+        return
+    for program, package in (("qtractor", "qtractor"), ("jackd", "jackd2"), ("jack_capture", "jack-capture")):
         if shutil.which(program) is None:
             raise Failure(f"no {program}: Debian's {package} (./dev test installs it)")
     if not os.path.isdir(SOUNDS):
         raise Failure(f"no {SOUNDS}: Debian's alsa-utils (./dev test installs it)")
-    case = CASES[tools.case]
-    channels = case["channels"]
-    started = time.monotonic()
-
-    for attempt in (1, 2):
-        folder = os.path.join(tools.folder, f"run{attempt}")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-        clip = os.path.join(folder, "in.wav")
-        frames = make_input(clip, channels)
-        if case["plugin"] is None:
-            expected = float_data(clip, channels)
-        else:
-            reference = os.path.join(folder, "expected.wav")
-            report = subprocess.run([tools.render, "render", "--thresh", repr(case["thresh"]), clip, reference],
-                                    check=True, capture_output=True, text=True).stdout
-            clipped = [line for line in report.splitlines() if line.startswith("clipped")]
-            expected = float_data(reference, channels)
-            if expected == float_data(clip, channels):
-                raise Failure("the threshold leaves the file untouched: no proof")
-        try:
-            recorded, saved_state = play(folder, tools.case, tools, channels, frames)
-            break
-        except StartupRace as race:
-            if attempt == 2:
-                raise
-            print(f"run 1 did not start ({race}); once more", flush=True)
-
-    if case["plugin"] is not None and saved_state != struct.unpack("<f", struct.pack("<f", case["thresh"]))[0]:
-        raise Failure(f"Qtractor saved the threshold {saved_state}, not {case['thresh']}")
-    offset = compare(recorded, expected, channels)
-    what = "the file itself" if case["plugin"] is None else \
-        f"vorlix-host render --thresh {case['thresh']} ({' '.join(clipped[0].split()[1:]) if clipped else ''})"
-    print(f"{tools.case}: {frames} frames x {channels} channels equal {what} bit for bit; "
-          f"the clip starts {PRE_ROLL} frames into the session and at frame {offset} of the recording "
-          f"({offset - PRE_ROLL} frames late); {time.monotonic() - started:.1f} s")
+    play(tools)
 
 
 if __name__ == "__main__":
