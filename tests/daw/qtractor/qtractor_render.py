@@ -529,6 +529,9 @@ def split_recording(recording, folder):
 
 def play(tools):
     started = time.monotonic()
+    played = os.path.join(tools.folder, "played.json")
+    if os.path.exists(played):
+        os.remove(played)  # the checks never read an older run's
     for attempt in (1, 2):
         folder = os.path.join(tools.folder, f"run{attempt}")
         shutil.rmtree(folder, ignore_errors=True)
@@ -552,7 +555,7 @@ def play(tools):
             if attempt == 2:
                 raise
             print(f"run 1 did not start ({race}); once more", flush=True)
-    with open(os.path.join(tools.folder, "played.json"), "w") as f:
+    with open(played, "w") as f:
         json.dump({"folder": folder, "thresholds": thresholds}, f)
     print(f"Qtractor played {len(CASES)} tracks into {recording}; {time.monotonic() - started:.1f} s")
 
