@@ -619,6 +619,16 @@ def check(name, tools):
         clipped = " ".join(next((line.split()[1:] for line in report.splitlines() if line.startswith("clipped")), []))
         what = f"vorlix-host render --thresh {case['thresh']} ({clipped})"
     offset = compare(float_data(os.path.join(folder, f"{name}.recorded.wav"), channels), expected, channels)
+    if case["plugin"] is not None:
+        # Where the plug-in-free track of as many channels sits: the plug-in
+        # must add no delay.
+        control = next(other for other, c in CASES.items() if c["plugin"] is None and c["channels"] == channels)
+        found = first_sound(float_data(os.path.join(folder, f"{control}.recorded.wav"), channels), channels)
+        there = None if found is None else \
+            found - first_sound(float_data(os.path.join(folder, f"{control}.expected.wav"), channels), channels)
+        if offset != there:
+            raise Failure(f"the clip sits at frame {offset} of the recording, on the track without the plug-in "
+                          f"at {there}: the plug-in delays it")
     print(f"{name}: {len(expected) // (4 * channels)} frames x {channels} channels equal {what} bit for bit; "
           f"the clip starts {PRE_ROLL} frames into the session and at frame {offset} of the recording "
           f"({offset - PRE_ROLL} frames late)")
