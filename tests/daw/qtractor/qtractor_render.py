@@ -323,8 +323,8 @@ class Jack:
         jack.jack_client_open.restype = ctypes.c_void_p
         jack.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
                                           ctypes.c_char_p]
-        for name in ("jack_activate", "jack_client_close", "jack_transport_start", "jack_transport_stop"):
-            getattr(jack, name).argtypes = [ctypes.c_void_p]
+        for call in ("jack_activate", "jack_client_close", "jack_transport_start", "jack_transport_stop"):
+            getattr(jack, call).argtypes = [ctypes.c_void_p]
         jack.jack_transport_locate.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
         jack.jack_get_current_transport_frame.argtypes = [ctypes.c_void_p]
         jack.jack_get_current_transport_frame.restype = ctypes.c_uint32
@@ -334,8 +334,8 @@ class Jack:
         jack.jack_port_get_all_connections.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         jack.jack_port_get_all_connections.restype = ctypes.POINTER(ctypes.c_char_p)
         jack.jack_free.argtypes = [ctypes.c_void_p]
-        # Quiet while the server is still starting: its messages go to the
-        # logs of the programs, ours into the failure raised.
+        # libjack's own messages silenced: each attempt refused while the
+        # server is starting would print some.
         self.quiet = ctypes.CFUNCTYPE(None, ctypes.c_char_p)(lambda message: None)
         jack.jack_set_error_function(self.quiet)
         jack.jack_set_info_function(self.quiet)
