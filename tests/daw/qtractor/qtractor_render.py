@@ -554,7 +554,8 @@ def play(tools):
         except StartupRace as race:
             if attempt == 2:
                 raise
-            print(f"run 1 did not start ({race}); once more", flush=True)
+            print(f"run 1 did not start ({race}); once more in 3 s", flush=True)
+            time.sleep(3)  # for another server's client or another machine-wide server to go
     with open(played, "w") as f:
         json.dump({"folder": folder, "thresholds": thresholds}, f)
     print(f"Qtractor played {len(CASES)} tracks into {recording}; {time.monotonic() - started:.1f} s")
