@@ -2,9 +2,6 @@
 // reaches from it: the plug-in factory with the mono and the stereo plug-in,
 // each instance's callbacks and its audio-ports, params and state
 // extensions. The ids and the version come from clap/CMakeLists.txt.
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -14,6 +11,7 @@
 #include "clap/ext/state.h"
 #include "clap/plugin-factory.h"
 #include "clap_saturator.h"
+#include "threshold_text.h"
 
 namespace vorlix_clap {
 namespace {
@@ -35,6 +33,14 @@ const clap_plugin_descriptor_t kDescriptors[] = {
 constexpr uint32_t kDescriptorCount = sizeof kDescriptors / sizeof kDescriptors[0];
 
 ClapSaturator* instance(const clap_plugin_t* plugin) { return ClapSaturator::of(plugin); }
+
+// Copies `from` into a name field of the headers' fixed size, cut to fit.
+template <size_t size>
+void copyName(char (&to)[size], const char* from) {
+    size_t n = 0;
+    for (; n + 1 < size && from[n] != '\0'; ++n) to[n] = from[n];
+    to[n] = '\0';
+}
 
 // ---------------------------------------------------------------- plug-in --
 bool init(const clap_plugin_t*) { return true; }
@@ -62,7 +68,7 @@ bool audioPortInfo(const clap_plugin_t* plugin, uint32_t index, bool isInput, cl
     // Input and output are a pair the host may give one buffer.
     info->id = isInput ? 0 : 1;
     info->in_place_pair = isInput ? 1 : 0;
-    std::snprintf(info->name, sizeof info->name, "%s", isInput ? "Input" : "Output");
+    copyName(info->name, isInput ? "Input" : "Output");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
     info->channel_count = static_cast<uint32_t>(channels);
     info->port_type = channels == 2 ? CLAP_PORT_STEREO : CLAP_PORT_MONO;
@@ -79,7 +85,7 @@ bool paramInfo(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) {
     std::memset(info, 0, sizeof *info);
     info->id = kThresholdParamId;
     info->flags = CLAP_PARAM_IS_AUTOMATABLE;
-    std::snprintf(info->name, sizeof info->name, "%s", vorlix_adapter::kThresholdName);
+    copyName(info->name, vorlix_adapter::kThresholdName);
     info->min_value = static_cast<double>(vorlix_adapter::kThresholdMinimum);
     info->max_value = static_cast<double>(vorlix_adapter::kThresholdMaximum);
     info->default_value = static_cast<double>(vorlix_adapter::kThresholdDefault);
@@ -94,17 +100,13 @@ bool paramValue(const clap_plugin_t* plugin, clap_id id, double* value) {
 
 bool valueToText(const clap_plugin_t*, clap_id id, double value, char* text, uint32_t size) {
     if (id != kThresholdParamId || text == nullptr || size == 0) return false;
-    const int length = std::snprintf(text, size, "%.4g", static_cast<double>(vorlix_adapter::usableThreshold(value)));
-    return length > 0 && static_cast<uint32_t>(length) < size;
+    return vorlix_adapter::writeThresholdText(value, text, size);
 }
 
 bool textToValue(const clap_plugin_t*, clap_id id, const char* text, double* value) {
     if (id != kThresholdParamId || text == nullptr || value == nullptr) return false;
-    char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (end == text || std::isnan(parsed)) return false;
-    while (*end == ' ') ++end;
-    if (*end != '\0') return false;
+    double parsed = 0.0;
+    if (!vorlix_adapter::readThresholdText(text, parsed)) return false;
     *value = static_cast<double>(vorlix_adapter::usableThreshold(parsed));
     return true;
 }

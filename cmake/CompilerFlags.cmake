@@ -16,10 +16,14 @@ endif()
 # - no code assumes more than the 4-byte stack alignment that 32-bit Windows
 #   promises on entry, nor keeps more for the calls it makes: a function
 #   that needs more (an aligned vector spill) realigns its own frame, and
-#   no other function pays for a realignment;
-# - the C++ runtime linked in, so the DLL and the test programs import only
-#   the system's own DLLs.
+#   no other function pays for a realignment.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_options(-msse2 -mfpmath=sse -mincoming-stack-boundary=2 -mpreferred-stack-boundary=2)
+endif()
+# On both Windows targets the C++ runtime is linked in, so the test programs
+# import only the system's own DLLs (the libraries link no runtime at all,
+# cmake/RuntimeFreeDll.cmake). x64 needs none of the above: SSE2 arithmetic
+# and a 16-byte aligned stack are its calling convention.
+if(WIN32)
   add_link_options(-static)
 endif()

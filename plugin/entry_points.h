@@ -5,7 +5,11 @@
 
 #include "host_interface.h"
 
-#if defined(_WIN32)
+// A plug-in carries the two as code of its own and exports only its
+// format's entry: its copy is built with VORLIX_ENTRY_POINTS_EMBEDDED.
+#if defined(VORLIX_ENTRY_POINTS_EMBEDDED)
+#define VORLIX_EXPORT
+#elif defined(_WIN32)
 #define VORLIX_EXPORT __declspec(dllexport)
 #else
 #define VORLIX_EXPORT __attribute__((visibility("default")))

@@ -1,6 +1,10 @@
 #include "clap_test_host.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -31,8 +35,8 @@ struct MemoryStream {
 int64_t readStream(const clap_istream_t* stream, void* buffer, uint64_t size) {
     auto* memory = static_cast<MemoryStream*>(stream->ctx);
     if (memory->fail) return -1;
-    uint64_t n = memory->bytes->size() - memory->at;
-    if (n > size) n = size;
+    size_t n = memory->bytes->size() - memory->at;
+    if (n > size) n = static_cast<size_t>(size);  // below a size_t already
     if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
     if (n == 0) return 0;  // an empty vector may hold no memory at all
     std::memcpy(buffer, memory->bytes->data() + memory->at, n);
@@ -52,10 +56,31 @@ int64_t writeStream(const clap_ostream_t* stream, const void* buffer, uint64_t s
 
 }  // namespace
 
+namespace {
+
+#if defined(_WIN32)
+// A Windows host finds clap_entry as any export; its address is the data's.
+void* openFile(const std::string& path) { return reinterpret_cast<void*>(LoadLibraryA(path.c_str())); }
+const void* findEntry(void* handle) {
+    const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), "clap_entry");
+    const void* entry = nullptr;
+    static_assert(sizeof entry == sizeof address, "exports are address-sized");
+    std::memcpy(&entry, &address, sizeof entry);
+    return entry;
+}
+void closeFile(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* openFile(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+const void* findEntry(void* handle) { return dlsym(handle, "clap_entry"); }
+void closeFile(void* handle) { dlclose(handle); }
+#endif
+
+}  // namespace
+
 ClapFile::ClapFile(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = openFile(path);
     if (handle_ == nullptr) return;
-    entry = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
+    entry = static_cast<const clap_plugin_entry_t*>(findEntry(handle_));
     if (entry == nullptr || !entry->init(path.c_str())) {
         entry = nullptr;
         return;
@@ -65,7 +90,7 @@ ClapFile::ClapFile(const std::string& path) {
 
 ClapFile::~ClapFile() {
     if (entry != nullptr) entry->deinit();
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) closeFile(handle_);
 }
 
 EventList::EventList() : list_{this, count, get} { events_.reserve(64); }
@@ -207,6 +232,14 @@ std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed) {
 }
 
 std::vector<float> moduleOutput(const std::vector<float>& input, float threshold) {
+#if !VORLIX_CLAP_COMPARE_WITH_LIBRARY
+    // No module library of this processor to load: its samples as written
+    // out in host/sample_reference.h, which the library's own tests hold it
+    // to, bit for bit.
+    std::vector<float> result(input.size());
+    for (size_t k = 0; k < input.size(); ++k) result[k] = vorlix_host::literalSaturate(input[k], threshold);
+    return result;
+#else
     static vorlix_host::ModuleLibrary library(VORLIX_LIBRARY_PATH);
     if (!library.loaded() || input.empty()) return std::vector<float>(input.size(), -1.0f);
     vorlix_host::HostInstance instance(library);
@@ -221,6 +254,7 @@ std::vector<float> moduleOutput(const std::vector<float>& input, float threshold
     std::vector<float> result(output, output + input.size());
     instance.close();
     return result;
+#endif
 }
 
 long firstDifference(const std::vector<float>& got, const std::vector<float>& want) {

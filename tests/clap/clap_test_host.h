@@ -1,5 +1,5 @@
-// A small CLAP host for the tests: it loads vorlix.clap by its one exported
-// symbol, makes plug-ins through the factory and runs them on buffers and
+// A small CLAP host for the tests: it loads vorlix.clap (dlopen, or
+// LoadLibrary on Windows) by its one exported symbol, makes plug-ins through the factory and runs them on buffers and
 // event lists the test owns. process() itself allocates nothing, so the
 // allocation tests can watch the plug-in alone.
 #pragma once
@@ -121,8 +121,11 @@ struct Buffers {
 // in: both zeros, both infinities, a subnormal, and values right at 2T.
 std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed);
 
-// The module itself, driven through vorlix.so's own entry points: `input`
-// at threshold `threshold`, in one call.
+// The module's samples for `input` at threshold `threshold`: the module
+// library itself (vorlix.so, or the 32-bit vorlix.dll) driven through its
+// own entry points in one call; in the x64 Windows build, which can load no
+// module library of the host's (that one is 32-bit), the samples as
+// host/sample_reference.h writes them out.
 std::vector<float> moduleOutput(const std::vector<float>& input, float threshold);
 
 // Index of the first sample whose bits differ (both NaN counts as equal), or -1.

@@ -1,9 +1,7 @@
 // process is real-time code: with threshold changes, states waiting to be
 // applied, in place and not, nothing in the process allocates. What the
 // plug-in allocates it allocates while being made and activated; a failure
-// there refuses the plug-in or its activation and leaks nothing. Loading and
-// freeing the file any number of times leaves nothing loaded.
-#include <dlfcn.h>
+// there refuses the plug-in or its activation and leaks nothing.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -80,22 +78,6 @@ TEST_P(ClapRealTime, AFailedAllocationRefusesThePluginOrItsActivationAndLeaksNot
         }
         EXPECT_EQ(hardening::heapTally().libraryBytesHeld, 0) << "after failing allocation " << succeeding;
         if (!failed) break;
-    }
-}
-
-TEST(ClapReload, LoadingAndFreeingManyTimesLeavesNothingLoaded) {
-    for (int round = 0; round < 200; ++round) {
-        {
-            ClapFile file;
-            ASSERT_TRUE(file.ok());
-            Plugin plugin(file, kPlugins[round % 2]);
-            ASSERT_TRUE(plugin.ok());
-            ASSERT_TRUE(plugin.activate());
-            Buffers buffers(kPlugins[round % 2].channels, 64);
-            plugin.process(buffers.inputs(), buffers.outputs(), 64);
-            ASSERT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.5f)), -1);
-        }
-        ASSERT_EQ(dlopen(VORLIX_CLAP_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after round " << round;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -168,7 +169,9 @@ TEST_P(ClapPlugin, AThresholdChangeLandsOnItsFrame) {
         for (size_t ch = 0; ch < buffers.in.size(); ++ch) {
             std::vector<float> want;
             for (const Stretch& s : c.stretches) {
-                const std::vector<float> piece(buffers.in[ch].begin() + s.from, buffers.in[ch].begin() + s.to);
+                const auto& in = buffers.in[ch];
+                const std::vector<float> piece(in.begin() + static_cast<std::ptrdiff_t>(s.from),
+                                               in.begin() + static_cast<std::ptrdiff_t>(s.to));
                 const std::vector<float> out = moduleOutput(piece, s.threshold);
                 want.insert(want.end(), out.begin(), out.end());
             }
@@ -258,8 +261,9 @@ TEST(ClapSharing, InPlaceAndCrossedBuffersGiveTheModulesSamples) {
             plugin.process(buffers.inputs(), outputs, frames, &events);
             for (int ch = 0; ch < c.channels; ++ch) {
                 const auto& in = original[static_cast<size_t>(ch)];
-                std::vector<float> want = moduleOutput({in.begin(), in.begin() + frames / 2}, 0.5f);
-                const std::vector<float> rest = moduleOutput({in.begin() + frames / 2, in.end()}, 0.25f);
+                const auto half = static_cast<std::ptrdiff_t>(frames / 2);
+                std::vector<float> want = moduleOutput({in.begin(), in.begin() + half}, 0.5f);
+                const std::vector<float> rest = moduleOutput({in.begin() + half, in.end()}, 0.25f);
                 want.insert(want.end(), rest.begin(), rest.end());
                 const std::vector<float> got(outputs[ch], outputs[ch] + frames);
                 EXPECT_EQ(firstDifference(got, want), -1) << c.name << ", channel " << ch << ", " << frames << " frames";

@@ -84,7 +84,10 @@ def call_graph(objdump, dll, imports):
     """Functions by address (from the symbol labels of the disassembly) and,
     for each, the functions and imports its direct calls and jumps reach."""
     label = re.compile(r"^([0-9a-f]+) <(.+)>:$")
-    branch = re.compile(r"^\s*[0-9a-f]+:\s+(call|j[a-z]+)\s+(?:([0-9a-f]+) <|\*0x([0-9a-f]+)$)")
+    # A call through an import slot: "*0xSLOT" on x86, "*0xD(%rip)  # SLOT <...>"
+    # on x64 (whose jumps may carry a rex.W prefix).
+    branch = re.compile(r"^\s*[0-9a-f]+:\s+(?:rex\.W )?(call|j[a-z]+)\s+"
+                        r"(?:([0-9a-f]+) <|\*0x([0-9a-f]+)$|\*0x[0-9a-f]+\(%rip\)\s+# ([0-9a-f]+) <)")
     starts, names, targets = [], [], []
     for line in run(objdump, "-d", "--no-show-raw-insn", dll).splitlines():
         m = label.match(line)
@@ -95,10 +98,11 @@ def call_graph(objdump, dll, imports):
             continue
         m = branch.match(line)
         if m and targets:
+            slot = m.group(3) or m.group(4)
             if m.group(2):
                 targets[-1].add(int(m.group(2), 16))
-            elif int(m.group(3), 16) in imports:
-                targets[-1].add(imports[int(m.group(3), 16)])
+            elif int(slot, 16) in imports:
+                targets[-1].add(imports[int(slot, 16)])
     return starts, names, targets
 
 

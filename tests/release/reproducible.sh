@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two release builds of the same sources, from two copies at different paths,
 # into two build folders, one after the other, must give the same bytes: the
-# DLL, the native shared objects, and both once their debug information is
-# split off. Only the libraries are built (the release presets build no tests
+# DLL, the Windows and the native plug-ins, and all of them once their debug
+# information is split off. Only the libraries are built (the release presets build no tests
 # or tools), so this stays cheap.
 #   reproducible.sh SOURCE WORK [JOBS]
 # The first copy's libraries stay behind as they ship, stripped, in
@@ -37,13 +37,13 @@ done
 
 # The binaries of one copy's release builds, relative to its folder.
 binaries() {
-  (cd "$1" && find build/release-win32 build/release-native -path '*/CMakeFiles' -prune -o \
-    \( -name '*.dll' -o -name '*.so' \) -type f -print | sort)
+  (cd "$1" && find build/release-win32 build/release-win64 build/release-native -path '*/CMakeFiles' -prune -o \
+    \( -name '*.dll' -o -name '*.so' -o -name '*.clap' -o -name '*.vst3' \) -type f -print | sort)
 }
 
 for copy in "${copies[@]}"; do
   echo "== release builds in $copy"
-  for preset in release-win32 release-native; do
+  for preset in release-win32 release-win64 release-native; do
     (cd "$copy" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" >/dev/null)
   done
   # Split as ./dev release does.

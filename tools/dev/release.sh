@@ -6,8 +6,14 @@
 # What goes into DIST (VERSION from project() in the top CMakeLists.txt):
 #   vorlix-VERSION-win32.zip              vorlix.dll, LICENSE, README.txt
 #   vorlix-VERSION-lv2-linux-ARCH.tar.gz  the bundle vorlix.lv2/
+#   vorlix-VERSION-plugins-windows-x64.zip
+#                                         vorlix.vst3/ (x86_64-win), vorlix.clap,
+#                                         LICENSE, THIRD-PARTY, README.txt
+#   vorlix-VERSION-plugins-linux-ARCH.tar.gz
+#                                         vorlix.vst3/ (ARCH-linux), vorlix.clap,
+#                                         vorlix.lv2/, LICENSE, THIRD-PARTY, README.txt
 #   vorlix-VERSION-src.tar.gz             git archive of the commit
-#   SHA256SUMS                            of those three
+#   SHA256SUMS                            of those five
 #   debug/                                the split-off debug information,
 #                                         for crash reports; not for download
 #
@@ -52,11 +58,13 @@ release_make() {
 
   echo "== building the release presets"
   # From empty folders, so that nothing left by an earlier build is packed.
-  rm -rf "$ROOT/build/release-win32" "$ROOT/build/release-native"
+  rm -rf "$ROOT/build/release-win32" "$ROOT/build/release-win64" "$ROOT/build/release-native"
   cmake --preset release-win32 >/dev/null && cmake --build --preset release-win32 -j "$JOBS" || return 1
+  cmake --preset release-win64 >/dev/null && cmake --build --preset release-win64 -j "$JOBS" || return 1
   cmake --preset release-native >/dev/null && cmake --build --preset release-native -j "$JOBS" || return 1
-  local win_objcopy native_objcopy
+  local win_objcopy win64_objcopy native_objcopy
   win_objcopy=$(release_cache_value "$ROOT/build/release-win32" CMAKE_OBJCOPY)
+  win64_objcopy=$(release_cache_value "$ROOT/build/release-win64" CMAKE_OBJCOPY)
   native_objcopy=$(release_cache_value "$ROOT/build/release-native" CMAKE_OBJCOPY)
 
   echo "== $name-win32.zip"
@@ -86,13 +94,17 @@ release_make() {
   cp "$ROOT/LICENSE" "$lv2/vorlix.lv2/"
   python3 "$ROOT/tools/release/pack.py" tar.gz "$out/$name-lv2-linux-$arch.tar.gz" "$lv2" --mtime "$SOURCE_DATE_EPOCH"
 
+  release_plugins_windows "$work" "$name" "$version" "$win64_objcopy" || return 1
+  release_plugins_linux "$work" "$name" "$version" "$arch" "$native_objcopy" || return 1
+
   echo "== $name-src.tar.gz"
   # git archive stamps every entry with the commit's time; its modes follow
   # tar.umask and its line ends the eol settings, so both are pinned here.
   git -C "$ROOT" -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf \
     archive --format=tar --prefix="$name/" "$commit" | gzip -9 -n >"$out/$name-src.tar.gz"
 
-  (cd "$out" && sha256sum "$name-win32.zip" "$name-lv2-linux-$arch.tar.gz" "$name-src.tar.gz" >SHA256SUMS)
+  (cd "$out" && sha256sum "$name-win32.zip" "$name-lv2-linux-$arch.tar.gz" "$name-plugins-windows-x64.zip" \
+    "$name-plugins-linux-$arch.tar.gz" "$name-src.tar.gz" >SHA256SUMS)
 
   release_check "$work" "$name" "$arch" "$version" || return 1
 
@@ -102,6 +114,64 @@ release_make() {
   (cd "$dist" && ls -l --time-style=+ ./*.zip ./*.tar.gz SHA256SUMS | awk '{ printf "  %9d  %s\n", $5, $NF }')
   echo "  ($(stat -c %s "$win/vorlix.dll") bytes vorlix.dll inside the zip)"
   cat "$dist/SHA256SUMS"
+}
+
+# The plug-ins' README.txt for one platform: the shared text with that
+# platform's install lines. `crlf` gives Windows line ends.
+release_plugins_readme() {
+  local version="$1" platform="$2" target="$3" ends="${4:-}"
+  python3 - "$ROOT/tools/release/PLUGINS.txt.in" "$ROOT/tools/release/plugins-install-$platform.txt" \
+    "$version" "$target" "$ends" <<'PY'
+import sys
+template, install, version, target, ends = sys.argv[1:]
+text = open(template).read().replace("@VERSION@", version)
+text = text.replace("@INSTALL@\n", open(install).read())
+if ends == "crlf":
+    text = text.replace("\n", "\r\n")
+open(target, "w", newline="").write(text)
+PY
+}
+
+# Copies a built binary into the stage and splits its debug information
+# off into DIST/debug/ARCHIVE/.
+release_stage_binary() {
+  local objcopy="$1" built="$2" staged="$3" debug_dir="$4"
+  [ -f "$built" ] || release_fail "the release build made no $built" || return 1
+  mkdir -p "$(dirname "$staged")"
+  cp "$built" "$staged"
+  "$ROOT/tools/release/split-debug.sh" "$objcopy" "$staged" "$debug_dir/$(basename "$staged").debug"
+}
+
+# The x64 Windows plug-ins: the VST3 bundle and the CLAP file.
+release_plugins_windows() {
+  local work="$1" name="$2" version="$3" objcopy="$4"
+  local archive="$name-plugins-windows-x64"
+  echo "== $archive.zip"
+  local stage="$work/stage/plugins-windows" build="$ROOT/build/release-win64"
+  mkdir -p "$stage"
+  release_stage_binary "$objcopy" "$build/vst3/vorlix.vst3/Contents/x86_64-win/vorlix.vst3" \
+    "$stage/vorlix.vst3/Contents/x86_64-win/vorlix.vst3" "$work/dist/debug/$archive" || return 1
+  release_stage_binary "$objcopy" "$build/clap/vorlix.clap" "$stage/vorlix.clap" "$work/dist/debug/$archive" || return 1
+  cp "$ROOT/LICENSE" "$ROOT/THIRD-PARTY" "$stage/"
+  release_plugins_readme "$version" windows "$stage/README.txt" crlf
+  python3 "$ROOT/tools/release/pack.py" zip "$work/dist/$archive.zip" "$stage" --mtime "$SOURCE_DATE_EPOCH"
+}
+
+# The Linux plug-ins: the VST3 bundle, the CLAP file and the LV2 bundle.
+release_plugins_linux() {
+  local work="$1" name="$2" version="$3" arch="$4" objcopy="$5"
+  local archive="$name-plugins-linux-$arch"
+  echo "== $archive.tar.gz"
+  local stage="$work/stage/plugins-linux" build="$ROOT/build/release-native"
+  mkdir -p "$stage"
+  release_stage_binary "$objcopy" "$build/vst3/vorlix.vst3/Contents/$arch-linux/vorlix.so" \
+    "$stage/vorlix.vst3/Contents/$arch-linux/vorlix.so" "$work/dist/debug/$archive" || return 1
+  release_stage_binary "$objcopy" "$build/clap/vorlix.clap" "$stage/vorlix.clap" "$work/dist/debug/$archive" || return 1
+  # The LV2 bundle as the LV2 tarball has it (stripped, with its LICENSE).
+  cp -R "$work/stage/lv2/vorlix.lv2" "$stage/"
+  cp "$ROOT/LICENSE" "$ROOT/THIRD-PARTY" "$stage/"
+  release_plugins_readme "$version" linux "$stage/README.txt"
+  python3 "$ROOT/tools/release/pack.py" tar.gz "$work/dist/$archive.tar.gz" "$stage" --mtime "$SOURCE_DATE_EPOCH"
 }
 
 # A shipped binary has no debug sections left and names its debug file.
@@ -181,4 +251,47 @@ PY
     release_fail "the tarball's vorlix.so describes $count plug-ins, lilv lists $(wc -l <<<"$plugins")" || return 1
   echo "  lv2ls (tarball's bundle): $(tr '\n' ' ' <<<"$plugins")"
   echo "  lv2_descriptor (tarball's vorlix.so): $count plug-ins"
+
+  release_check_plugins "$work" "$name" "$arch" || return 1
+}
+
+# The plug-in archives hold exactly their files; every binary is stripped
+# and exports its format's entries alone; the Windows ones import from
+# KERNEL32 and msvcrt only and have no TLS directory, like the tested build.
+release_check_plugins() {
+  local work="$1" name="$2" arch="$3"
+  local out="$work/dist" check="$work/check"
+  local win_objdump native_objdump listing expected
+  win_objdump=$(release_cache_value "$ROOT/build/release-win64" CMAKE_OBJDUMP)
+  native_objdump=$(release_cache_value "$ROOT/build/release-native" CMAKE_OBJDUMP)
+  mkdir -p "$check/plugins-windows" "$check/plugins-linux"
+
+  listing=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' \
+    "$out/$name-plugins-windows-x64.zip")
+  expected="LICENSE README.txt THIRD-PARTY vorlix.clap vorlix.vst3/Contents/x86_64-win/vorlix.vst3"
+  [ "$listing" = "$expected" ] || release_fail "the Windows plug-in zip holds [$listing], not [$expected]" || return 1
+  python3 -m zipfile -e "$out/$name-plugins-windows-x64.zip" "$check/plugins-windows"
+  local dll exports
+  for dll in vorlix.vst3/Contents/x86_64-win/vorlix.vst3 vorlix.clap; do
+    release_check_stripped "$win_objdump" "$check/plugins-windows/$dll" || return 1
+    case "$dll" in *.clap) exports=clap_entry ;; *) exports="ExitDll;GetPluginFactory;InitDll" ;; esac
+    cmake -DOBJDUMP="$win_objdump" -DDLL="$check/plugins-windows/$dll" "-DEXPORTS=$exports" \
+      "-DALLOWED_IMPORTS=KERNEL32.dll;msvcrt.dll" "-DFORBIDDEN_IMPORTS=TlsAlloc;FlsAlloc" -DNO_TLS_DIRECTORY=ON \
+      -P "$ROOT/tests/platform/check_dll_tables.cmake" || return 1
+  done
+
+  tar -xzf "$out/$name-plugins-linux-$arch.tar.gz" -C "$check/plugins-linux"
+  listing=$(cd "$check/plugins-linux" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+  expected="LICENSE README.txt THIRD-PARTY vorlix.clap vorlix.lv2/LICENSE vorlix.lv2/manifest.ttl vorlix.lv2/vorlix.so vorlix.lv2/vorlix.ttl vorlix.vst3/Contents/$arch-linux/vorlix.so "
+  [ "$listing" = "$expected" ] || release_fail "the Linux plug-in tarball holds [$listing], not [$expected]" || return 1
+  local so
+  for so in vorlix.vst3/Contents/$arch-linux/vorlix.so vorlix.clap; do
+    release_check_stripped "$native_objdump" "$check/plugins-linux/$so" || return 1
+    case "$so" in *.clap) expected="clap_entry" ;; *) expected="GetPluginFactory ModuleEntry ModuleExit" ;; esac
+    exports=$(nm -D --defined-only "$check/plugins-linux/$so" | awk '{ print $3 }' | sort | tr '\n' ' ' | sed 's/ $//')
+    [ "$exports" = "$expected" ] || release_fail "$so exports [$exports], not [$expected]" || return 1
+  done
+  cmp -s "$check/plugins-linux/vorlix.lv2/vorlix.so" "$check/lv2/vorlix.lv2/vorlix.so" ||
+    release_fail "the plug-in tarball's LV2 bundle is not the LV2 tarball's" || return 1
+  echo "  plug-in archives: listings, stripped binaries, exports and Windows imports as built"
 }

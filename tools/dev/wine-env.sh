@@ -1,11 +1,16 @@
-# Wine for running the Win32 test programs; sourced by ./dev.
-#   wine_env_start PREFIX   set the environment, start a persistent server
-#                           and boot the prefix (created when missing)
+# Wine for running the Windows test programs; sourced by ./dev.
+#   wine_env_start PREFIX [ARCH]
+#                           set the environment, start a persistent server
+#                           and boot the prefix (created when missing);
+#                           ARCH is the prefix's WINEARCH: win32 (the
+#                           default, for the 32-bit builds) or win64 (the x64
+#                           builds, through 64-bit Wine)
 #   wine_env_stop           end the server; run by the EXIT trap as well
 #
 # Why each step:
 # - A prefix inside the build folder: nothing from a user's ~/.wine, and a
-#   clean start whenever the build folder is removed.
+#   clean start whenever the build folder is removed. A prefix keeps the
+#   architecture it was made with, so each build has its own.
 # - WINEDEBUG=-all keeps test output readable. A program whose DLL fails to
 #   load then shows only exit code 53; rerun it with WINEDEBUG=err+module.
 # - WINEDLLOVERRIDES="mscoree,mshtml=" skips the .NET and HTML engine
@@ -19,7 +24,7 @@
 
 wine_env_start() {
   export WINEPREFIX="$1"
-  export WINEARCH=win32
+  export WINEARCH="${2:-win32}"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY

@@ -1,0 +1,157 @@
+// A 32-bit Windows host promises the plug-in only 4-byte stack alignment:
+// every entry a host calls, from making the plug-in to processing blocks
+// long enough for the vector bodies, behaves at each stack residue modulo 16
+// as when called from our own aligned code. 32-bit x86 Windows builds only.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "clap_test_host.h"
+#include "misaligned_call.h"
+
+namespace clap_test {
+namespace {
+
+using vorlix_host::callAt;
+using vorlix_host::entryOf;
+using vorlix_host::Word;
+
+const void* noExtension(const clap_host_t*, const char*) { return nullptr; }
+void noRequest(const clap_host_t*) {}
+const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,  "vorlix stack tests", "The Vorlix authors", "", "0",
+                           noExtension,       noRequest, noRequest,            noRequest};
+
+// A double goes on the stack as two words, the low one first.
+uint32_t lowWord(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return static_cast<uint32_t>(bits);
+}
+uint32_t highWord(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return static_cast<uint32_t>(bits >> 32);
+}
+
+bool answer(uint32_t value) { return (value & 0xffu) != 0; }  // a bool comes back in AL
+
+// A saved state, written and read whole.
+struct Saved {
+    uint8_t bytes[64];
+    size_t size = 0;
+    size_t at = 0;
+};
+int64_t writeSaved(const clap_ostream_t* stream, const void* buffer, uint64_t size) {
+    auto* saved = static_cast<Saved*>(stream->ctx);
+    if (size > sizeof saved->bytes - saved->size) return -1;
+    std::memcpy(saved->bytes + saved->size, buffer, static_cast<size_t>(size));
+    saved->size += static_cast<size_t>(size);
+    return static_cast<int64_t>(size);
+}
+int64_t readSaved(const clap_istream_t* stream, void* buffer, uint64_t size) {
+    auto* saved = static_cast<Saved*>(stream->ctx);
+    size_t n = saved->size - saved->at;
+    if (n > size) n = static_cast<size_t>(size);
+    std::memcpy(buffer, saved->bytes + saved->at, n);
+    saved->at += n;
+    return static_cast<int64_t>(n);
+}
+
+class ClapStack : public ::testing::TestWithParam<uint32_t> {};
+INSTANTIATE_TEST_SUITE_P(Residue, ClapStack, ::testing::Values(0u, 4u, 8u, 12u));
+
+// One call at `residue`: its 32-bit answer. Every entry is cdecl
+// (CLAP_ABI), so none may remove its arguments from the stack.
+uint32_t call(uint32_t residue, const void* entry, std::initializer_list<Word> args) {
+    const vorlix_host::CallResult result = callAt(residue, entry, args);
+    EXPECT_EQ(result.popped, 0u) << "an entry removed its arguments";
+    return result.value;
+}
+
+TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
+    const uint32_t residue = GetParam();
+    ClapFile file;
+    ASSERT_TRUE(file.ok());
+    for (const PluginShape& shape : kPlugins) {
+        SCOPED_TRACE(shape.id);
+        const auto* factory = file.factory;
+        ASSERT_EQ(call(residue, entryOf(factory->get_plugin_count), {factory}), 2u);
+        const auto* plugin = reinterpret_cast<const clap_plugin_t*>(
+            call(residue, entryOf(factory->create_plugin), {factory, &kHost, shape.id}));
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(answer(call(residue, entryOf(plugin->init), {plugin})));
+        const auto extension = [&](const char* id) {
+            return reinterpret_cast<const void*>(call(residue, entryOf(plugin->get_extension), {plugin, id}));
+        };
+        const auto* params = static_cast<const clap_plugin_params_t*>(extension(CLAP_EXT_PARAMS));
+        const auto* state = static_cast<const clap_plugin_state_t*>(extension(CLAP_EXT_STATE));
+        ASSERT_NE(params, nullptr);
+        ASSERT_NE(state, nullptr);
+        const double rate = 48000.0;
+        const void* activate = entryOf(plugin->activate);
+        ASSERT_TRUE(answer(call(residue, activate, {plugin, lowWord(rate), highWord(rate), 1u, 4096u})));
+        ASSERT_TRUE(answer(call(residue, entryOf(plugin->start_processing), {plugin})));
+
+        // A threshold set by flush, then a block long enough for the vector
+        // bodies with a change inside it.
+        EventList set;
+        set.add(0, 0.75);
+        OutputEvents ignored;
+        call(residue, entryOf(params->flush), {plugin, set.list(), ignored.list()});
+        const uint32_t frames = 1000;
+        Buffers buffers(shape.channels, frames, 0.75f);
+        clap_audio_buffer_t in{};
+        in.data32 = const_cast<float**>(buffers.inputs());
+        in.channel_count = static_cast<uint32_t>(shape.channels);
+        clap_audio_buffer_t out{};
+        out.data32 = const_cast<float**>(buffers.outputs());
+        out.channel_count = static_cast<uint32_t>(shape.channels);
+        EventList change;
+        change.add(300, 0.2);
+        clap_process_t process{};
+        process.steady_time = -1;
+        process.frames_count = frames;
+        process.audio_inputs = &in;
+        process.audio_outputs = &out;
+        process.audio_inputs_count = 1;
+        process.audio_outputs_count = 1;
+        process.in_events = change.list();
+        process.out_events = ignored.list();
+        ASSERT_EQ(static_cast<int32_t>(call(residue, entryOf(plugin->process), {plugin, &process})),
+                  CLAP_PROCESS_CONTINUE);
+        for (size_t c = 0; c < buffers.in.size(); ++c) {
+            const auto& input = buffers.in[c];
+            std::vector<float> want = moduleOutput({input.begin(), input.begin() + 300}, 0.75f);
+            const std::vector<float> rest = moduleOutput({input.begin() + 300, input.end()}, 0.2f);
+            want.insert(want.end(), rest.begin(), rest.end());
+            EXPECT_EQ(firstDifference(buffers.out[c], want), -1) << "channel " << c;
+        }
+
+        double value = 0.0;
+        ASSERT_TRUE(answer(call(residue, entryOf(params->get_value), {plugin, 0u, &value})));
+        EXPECT_EQ(value, static_cast<double>(0.2f));
+        char text[16] = "";
+        ASSERT_TRUE(answer(call(residue, entryOf(params->value_to_text),
+                                {plugin, 0u, lowWord(2.0625), highWord(2.0625), text, 16u})));
+        EXPECT_STREQ(text, "2.062");
+        ASSERT_TRUE(answer(call(residue, entryOf(params->text_to_value), {plugin, 0u, "0.3", &value})));
+        EXPECT_EQ(value, static_cast<double>(0.3f));
+
+        Saved saved;
+        const clap_ostream_t to{&saved, writeSaved};
+        ASSERT_TRUE(answer(call(residue, entryOf(state->save), {plugin, &to})));
+        EXPECT_EQ(saved.size, 12u);
+        const clap_istream_t from{&saved, readSaved};
+        ASSERT_TRUE(answer(call(residue, entryOf(state->load), {plugin, &from})));
+
+        call(residue, entryOf(plugin->stop_processing), {plugin});
+        call(residue, entryOf(plugin->deactivate), {plugin});
+        call(residue, entryOf(plugin->destroy), {plugin});
+    }
+}
+
+}  // namespace
+}  // namespace clap_test
