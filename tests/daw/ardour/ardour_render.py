@@ -189,7 +189,8 @@ def export_and_compare(runner, argv, timeout, check):
             except Mismatch as mismatch:
                 if mismatch.lag in (None, 0) or last:
                     fail(str(mismatch))
-                reason = f"the export shifted by {mismatch.lag} frames: {mismatch}"
+                reason = (f"put the audio {abs(mismatch.lag)} frames {'early' if mismatch.lag < 0 else 'late'}"
+                          f" ({mismatch})")
         reasons.append(f"run {attempt}: {reason}")
         runner.times.pop()  # a repeated run's time counts nowhere
         print(f"(Ardour's export {reason}; once more)", flush=True)
