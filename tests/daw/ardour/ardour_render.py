@@ -53,6 +53,8 @@ SUPERCLOCK_PER_SECOND = 282240000  # Ardour 7's superclock_ticks_per_second
 SUPERCLOCK_PER_FRAME = SUPERCLOCK_PER_SECOND // RATE
 TIMEOUT_SECONDS = 60
 EXPORT_ATTEMPTS = 5
+# How early ardour7-export now and then starts the whole export.
+ARDOUR_EARLY_FRAMES = 16
 # What glibc prints as it aborts a program whose heap it finds broken.
 GLIBC_HEAP_CHECK = re.compile(r"free\(\): |malloc\(\): |realloc\(\): |double free|corrupted |munmap_chunk")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -168,8 +170,9 @@ def export_and_compare(runner, argv, timeout, check):
         six to most runs; never seen on the tests' 1.5 s recordings).
     Such a run is repeated, EXPORT_ATTEMPTS runs at most; any other failure
     is final at once, and only a run whose every frame is identical and in
-    its place passes. A fault of ours would not look like these: a plug-in
-    that shifted its output would do so in every run."""
+    its place passes; a shift by any other amount fails at once. A fault of
+    ours would not look like these: a plug-in that shifted its output would
+    do so in every run."""
     reasons = []
     for attempt in range(1, EXPORT_ATTEMPTS + 1):
         code, output = runner.run("export", argv, check=False, timeout=timeout)
@@ -187,7 +190,7 @@ def export_and_compare(runner, argv, timeout, check):
                 check()
                 return reasons
             except Mismatch as mismatch:
-                if mismatch.lag in (None, 0) or last:
+                if mismatch.lag != -ARDOUR_EARLY_FRAMES or last:
                     fail(str(mismatch))
                 reason = (f"put the audio {abs(mismatch.lag)} frames {'early' if mismatch.lag < 0 else 'late'}"
                           f" ({mismatch})")
