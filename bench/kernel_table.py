@@ -5,8 +5,8 @@ Usage: kernel_bench --benchmark_format=json [--benchmark_repetitions=N] > out.js
        bench/kernel_table.py [--stat=median|min] out.json
 
 Each cell is the median (or the fastest) ns per sample over the repetitions,
-and its speed-up over the literal loop measured in the same run at the same
-input and block. On a machine shared with other work the fastest repetition
+and its speed-up over the literal loop (or --baseline NAME) measured in the
+same run at the same input and block. On a machine shared with other work the fastest repetition
 shows the code's own cost best; the median shows what a run typically gets.
 """
 import argparse
@@ -15,7 +15,7 @@ import statistics
 from collections import defaultdict
 
 
-def main(path, stat_name):
+def main(path, stat_name, baseline):
     stat = statistics.median if stat_name == "median" else min
     with open(path) as f:
         data = json.load(f)
@@ -31,17 +31,17 @@ def main(path, stat_name):
     inputs = sorted({i for (i, _, _) in samples}, key=order.get)
     kernels = sorted({k for (_, k, _) in samples}, key=order.get)
     blocks = sorted({n for (_, _, n) in samples})
-    others = [k for k in kernels if k != "literal"]
+    others = [k for k in kernels if k != baseline]
     ctx = data.get("context", {})
     print(f"{ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} CPUs at "
           f"{ctx.get('mhz_per_cpu', '?')} MHz; {stat_name} of "
           f"{max(len(v) for v in samples.values())} repetitions; "
-          "ns per sample (speed-up over the literal loop)\n")
-    print("| input | block | literal | " + " | ".join(others) + " |")
+          f"ns per sample (speed-up over {baseline})\n")
+    print(f"| input | block | {baseline} | " + " | ".join(others) + " |")
     print("|---|---:|---:|" + "---:|" * len(others))
     for i in inputs:
         for n in blocks:
-            lit = samples.get((i, "literal", n))
+            lit = samples.get((i, baseline, n))
             if not lit:
                 continue
             base = stat(lit)
@@ -60,6 +60,8 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--stat", choices=["median", "min"], default="median")
+    parser.add_argument("--baseline", default="literal",
+                        help="the column the others are compared with (default: literal, the literal loop)")
     parser.add_argument("json")
     args = parser.parse_args()
-    main(args.json, args.stat)
+    main(args.json, args.stat, args.baseline)

@@ -1,11 +1,13 @@
 # Fails unless a plug-in's shared object exports exactly its format's entry
-# (EXPORTS, lv2_descriptor when not given), needs only the C and C++
-# runtimes, and carries no run path.
+# (EXPORTS, lv2_descriptor when not given; several split by commas, in the
+# order nm lists them), needs only the C and C++ runtimes, and carries no run
+# path.
 #   cmake -DNM=... -DREADELF=... -DOBJECT=... [-DEXPORTS=clap_entry] -P check_exports.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT DEFINED EXPORTS)
   set(EXPORTS lv2_descriptor)
 endif()
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 
 execute_process(COMMAND ${NM} -D --defined-only ${OBJECT} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

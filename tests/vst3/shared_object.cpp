@@ -1,0 +1,48 @@
+#include "shared_object.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace vst3_test {
+
+#if defined(_WIN32)
+
+SharedObject::SharedObject(const std::string& path) : handle_(LoadLibraryA(path.c_str())) {}
+
+SharedObject::~SharedObject() {
+    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* SharedObject::symbol(const char* name) const {
+    if (handle_ == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+bool SharedObject::isLoaded(const std::string& path) {
+    HMODULE module = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, path.c_str(), &module) != 0;
+}
+
+#else
+
+SharedObject::SharedObject(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+
+SharedObject::~SharedObject() {
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+void* SharedObject::symbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
+
+bool SharedObject::isLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return false;
+    dlclose(handle);
+    return true;
+}
+
+#endif
+
+}  // namespace vst3_test

@@ -1,0 +1,27 @@
+// A loaded shared object and its exported names: dlopen natively,
+// LoadLibrary on Windows, so the test host builds for both.
+#pragma once
+
+#include <string>
+
+namespace vst3_test {
+
+class SharedObject {
+public:
+    explicit SharedObject(const std::string& path);
+    ~SharedObject();
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+
+    bool loaded() const { return handle_ != nullptr; }
+    void* handle() const { return handle_; }
+    void* symbol(const char* name) const;
+
+    // Whether the file at `path` is loaded in this process now.
+    static bool isLoaded(const std::string& path);
+
+private:
+    void* handle_ = nullptr;
+};
+
+}  // namespace vst3_test

@@ -1,0 +1,170 @@
+// The threshold saved and restored through IComponent's state: a round trip
+// keeps it exactly, a state that is not one of ours is refused and changes
+// nothing, a threshold out of range is held to it, a state loaded while
+// active is applied on the next block and reported to the host, and the
+// controller follows a component state.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "vst3_test_host.h"
+
+namespace vst3_test {
+namespace {
+
+class Vst3State : public ::testing::TestWithParam<ClassShape> {
+protected:
+    Vst3File file;
+};
+INSTANTIATE_TEST_SUITE_P(Bundle, Vst3State, ::testing::ValuesIn(kClasses));
+
+// The processor's threshold set as a host sets it: a point at frame 0.
+void setThreshold(Plugin& plugin, double threshold) {
+    ParameterChanges changes;
+    changes.add(0, positionOf(threshold));
+    plugin.process(nullptr, nullptr, 0, &changes, nullptr, false);
+}
+
+TEST_P(Vst3State, ARoundTripKeepsTheThresholdAndItsSamples) {
+    Plugin first(file, GetParam());
+    ASSERT_TRUE(first.ok());
+    setThreshold(first, 0.3);
+    std::vector<uint8_t> saved;
+    ASSERT_EQ(first.save(saved), kOk);
+    EXPECT_EQ(saved, stateOf(0.3f));
+    std::vector<uint8_t> inPieces;
+    ASSERT_EQ(first.save(inPieces, 5), kOk);  // a stream taking a few bytes per call
+    EXPECT_EQ(inPieces, saved);
+
+    for (size_t chunk : {size_t{0}, size_t{1}, size_t{5}}) {
+        Plugin second(file, GetParam());
+        ASSERT_TRUE(second.ok());
+        ASSERT_EQ(second.load(saved, chunk), kOk) << chunk;
+        EXPECT_EQ(second.threshold(), 0.3f);
+        ASSERT_TRUE(second.activate());
+        Buffers buffers(GetParam().channels, 100);
+        second.process(buffers.inputs(), buffers.outputs(), 100);
+        for (size_t c = 0; c < buffers.in.size(); ++c) {
+            EXPECT_EQ(firstDifference(buffers.out[c], moduleOutput(buffers.in[c], 0.3f)), -1) << chunk;
+        }
+    }
+}
+
+struct BadState {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool accepted;
+    float threshold;  // after the load; 3 as before it when refused
+};
+
+std::vector<BadState> badStates() {
+    std::vector<uint8_t> longer = stateOf(1.0f);
+    longer.push_back(0);
+    std::vector<uint8_t> shorter = stateOf(1.0f);
+    shorter.pop_back();
+    const float inf = std::numeric_limits<float>::infinity();
+    return {
+        {"in range", stateOf(1.0f), true, 1.0f},
+        {"the lowest", stateOf(0.01f), true, 0.01f},
+        {"empty", {}, false, 3.0f},
+        {"a byte short", shorter, false, 3.0f},
+        {"a byte long", longer, false, 3.0f},
+        {"another tag", stateOf(1.0f, 1, "VXTX"), false, 3.0f},
+        {"version 0", stateOf(1.0f, 0), false, 3.0f},
+        {"version 2", stateOf(1.0f, 2), false, 3.0f},
+        {"NaN", stateOf(std::numeric_limits<float>::quiet_NaN()), false, 3.0f},
+        {"above the range", stateOf(20.0f), true, 10.0f},
+        {"infinite", stateOf(inf), true, 10.0f},
+        {"below the range", stateOf(1e-9f), true, 0.01f},
+        {"negative", stateOf(-1.0f), true, 0.01f},
+        {"negative zero", stateOf(-0.0f), true, 0.01f},
+    };
+}
+
+TEST_P(Vst3State, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
+    for (const BadState& c : badStates()) {
+        Plugin plugin(file, GetParam());
+        ASSERT_TRUE(plugin.ok());
+        setThreshold(plugin, 3.0);
+        EXPECT_EQ(plugin.load(c.bytes) == kOk, c.accepted) << c.name;
+        EXPECT_EQ(plugin.threshold(), c.threshold) << c.name;
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(plugin.save(saved), kOk);
+        EXPECT_EQ(saved, stateOf(c.threshold)) << c.name;
+        // The processor runs at it from the next block.
+        ASSERT_TRUE(plugin.activate());
+        Buffers buffers(GetParam().channels, 50, 3.0f);
+        plugin.process(buffers.inputs(), buffers.outputs(), 50);
+        EXPECT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], c.threshold)), -1) << c.name;
+    }
+}
+
+TEST_P(Vst3State, TheControllerFollowsAComponentStateAndRefusesOthers) {
+    for (const BadState& c : badStates()) {
+        Plugin plugin(file, GetParam());
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0, positionOf(3.0)), kOk);
+        EXPECT_EQ(plugin.followState(c.bytes) == kOk, c.accepted) << c.name;
+        const double shown = plugin.e()->get_parameter_normalised(plugin.controller, 0);
+        EXPECT_EQ(plugin.e()->normalised_parameter_to_plain(plugin.controller, 0, shown), static_cast<double>(c.threshold))
+            << c.name;
+    }
+}
+
+TEST_P(Vst3State, StreamsThatFailAreRefused) {
+    Plugin plugin(file, GetParam());
+    ASSERT_TRUE(plugin.ok());
+    EXPECT_NE(plugin.load(stateOf(2.0f), 0, true), kOk);
+    EXPECT_EQ(plugin.threshold(), 0.5f);
+    std::vector<uint8_t> saved;
+    EXPECT_NE(plugin.save(saved, 0, true), kOk);
+    EXPECT_NE(plugin.c()->set_state(plugin.component, nullptr), kOk);
+    EXPECT_NE(plugin.c()->get_state(plugin.component, nullptr), kOk);
+    EXPECT_NE(plugin.e()->set_component_state(plugin.controller, nullptr), kOk);
+    // The controller keeps nothing of its own.
+    EXPECT_EQ(plugin.e()->get_state(plugin.controller, nullptr), kOk);
+    EXPECT_EQ(plugin.e()->set_state(plugin.controller, nullptr), kOk);
+}
+
+TEST_P(Vst3State, AStateLoadedWhileActiveIsAppliedOnTheNextBlockAndReported) {
+    const ClassShape shape = GetParam();
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
+    Buffers first(shape.channels, 64);
+    plugin.process(first.inputs(), first.outputs(), 64);
+    ASSERT_EQ(plugin.load(stateOf(2.0f)), kOk);
+    EXPECT_EQ(plugin.threshold(), 2.0f);  // as the host will save it
+
+    // The state first, then the block's own point at frame 40.
+    Buffers next(shape.channels, 64, 2.0f);
+    ParameterChanges changes;
+    changes.add(40, positionOf(0.25));
+    ParameterChanges reported;
+    plugin.process(next.inputs(), next.outputs(), 64, &changes, &reported);
+    for (size_t c = 0; c < next.in.size(); ++c) {
+        EXPECT_EQ(firstDifference(next.out[c], moduleOutput(next.in[c], {{0, 40, 2.0f}, {40, 64, 0.25f}})), -1)
+            << "channel " << c;
+    }
+    const auto points = reported.points();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].first, 0);
+    EXPECT_NEAR(points[0].second, positionOf(2.0), 1e-12);
+    EXPECT_EQ(plugin.threshold(), 0.25f);
+
+    // Nothing more to report on the block after.
+    ParameterChanges quiet;
+    plugin.process(next.inputs(), next.outputs(), 64, nullptr, &quiet);
+    EXPECT_EQ(quiet.queueCount(), 0);
+
+    // Loaded, then deactivated and activated again: still applied.
+    ASSERT_EQ(plugin.load(stateOf(5.0f)), kOk);
+    plugin.deactivate();
+    ASSERT_TRUE(plugin.activate());
+    Buffers after(shape.channels, 16, 5.0f);
+    plugin.process(after.inputs(), after.outputs(), 16);
+    EXPECT_EQ(firstDifference(after.out[0], moduleOutput(after.in[0], 5.0f)), -1);
+}
+
+}  // namespace
+}  // namespace vst3_test

@@ -1,0 +1,423 @@
+#include "vst3_test_host.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "host_instance.h"
+#include "module_library.h"
+#include "sample_reference.h"
+
+namespace vst3_test {
+
+namespace {
+
+template <class T>
+T* as(void* face) {
+    return static_cast<T*>(face);
+}
+
+// ------------------------------------------------------ memory stream --
+struct MemoryStream {
+    const void* vtable;
+    std::vector<uint8_t>* bytes;
+    size_t at;
+    size_t chunk;
+    bool fail;
+};
+
+struct StreamVtable {
+    v3_funknown unknown;
+    v3_bstream stream;
+};
+
+v3_result V3_API noInterface(void*, const v3_tuid, void** object) {
+    *object = nullptr;
+    return kNoInterface;
+}
+uint32_t V3_API oneReference(void*) { return 1; }  // owned by the test, on its stack
+
+v3_result V3_API readStream(void* self, void* buffer, int32_t size, int32_t* done) {
+    auto* memory = as<MemoryStream>(self);
+    if (done != nullptr) *done = 0;
+    if (memory->fail || size < 0) return kFalse;
+    size_t n = memory->bytes->size() - memory->at;
+    if (n > static_cast<size_t>(size)) n = static_cast<size_t>(size);
+    if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
+    if (n > 0) std::memcpy(buffer, memory->bytes->data() + memory->at, n);
+    memory->at += n;
+    if (done != nullptr) *done = static_cast<int32_t>(n);
+    return kOk;
+}
+
+v3_result V3_API writeStream(void* self, void* buffer, int32_t size, int32_t* done) {
+    auto* memory = as<MemoryStream>(self);
+    if (done != nullptr) *done = 0;
+    if (memory->fail || size < 0) return kFalse;
+    size_t n = static_cast<size_t>(size);
+    if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    memory->bytes->insert(memory->bytes->end(), from, from + n);
+    if (done != nullptr) *done = static_cast<int32_t>(n);
+    return kOk;
+}
+
+v3_result V3_API seekStream(void*, int64_t, int32_t, int64_t*) { return kFalse; }
+v3_result V3_API tellStream(void* self, int64_t* at) {
+    *at = static_cast<int64_t>(as<MemoryStream>(self)->at);
+    return kOk;
+}
+
+const StreamVtable kStreamVtable = {{noInterface, oneReference, oneReference},
+                                    {readStream, writeStream, seekStream, tellStream}};
+
+v3_bstream** streamOf(MemoryStream& memory) { return static_cast<v3_bstream**>(static_cast<void*>(&memory)); }
+
+// -------------------------------------------------- parameter changes --
+struct ChangesVtable {
+    v3_funknown unknown;
+    v3_param_changes changes;
+};
+struct QueueVtable {
+    v3_funknown unknown;
+    v3_param_value_queue queue;
+};
+
+ParameterChanges::Queue* queueOf(void* self) { return as<ParameterChanges::QueueFace>(self)->owner; }
+ParameterChanges* changesOf(void* self) { return as<ParameterChanges::Face>(self)->owner; }
+
+v3_param_id V3_API queueId(void* self) { return queueOf(self)->id; }
+int32_t V3_API pointCount(void* self) { return queueOf(self)->count; }
+
+v3_result V3_API getPoint(void* self, int32_t index, int32_t* offset, double* value) {
+    ParameterChanges::Queue* queue = queueOf(self);
+    if (index < 0 || index >= queue->count) return kInvalidArg;
+    *offset = queue->offsets[index];
+    *value = queue->values[index];
+    return kOk;
+}
+
+v3_result V3_API addPoint(void* self, int32_t offset, double value, int32_t* index) {
+    ParameterChanges::Queue* queue = queueOf(self);
+    if (queue->count == 64) return kFalse;
+    queue->offsets[queue->count] = offset;
+    queue->values[queue->count] = value;
+    if (index != nullptr) *index = queue->count;
+    ++queue->count;
+    return kOk;
+}
+
+int32_t V3_API queueCount(void* self) { return changesOf(self)->queueCount(); }
+
+v3_param_value_queue** V3_API queueData(void* self, int32_t index) {
+    ParameterChanges::Queue* queue = changesOf(self)->queueAt(index);
+    return queue != nullptr ? static_cast<v3_param_value_queue**>(static_cast<void*>(&queue->face)) : nullptr;
+}
+
+v3_param_value_queue** V3_API addQueue(void* self, v3_param_id* id, int32_t* index) {
+    ParameterChanges* changes = changesOf(self);
+    ParameterChanges::Queue* queue = changes->queue(*id, true);
+    if (queue == nullptr) return nullptr;
+    if (index != nullptr) *index = changes->queueCount() - 1;
+    return static_cast<v3_param_value_queue**>(static_cast<void*>(&queue->face));
+}
+
+const ChangesVtable kChangesVtable = {{noInterface, oneReference, oneReference}, {queueCount, queueData, addQueue}};
+const QueueVtable kQueueVtable = {{noInterface, oneReference, oneReference}, {queueId, pointCount, getPoint, addPoint}};
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- class ids --
+namespace {
+
+// Which word and which of its bytes (counted from the top) each byte of a
+// TUID holds, as travesty's V3_ID lays them out: in COM order on Windows
+// (the first word and the halves of the second little-endian), word by word
+// from the top elsewhere.
+struct Place {
+    int word, byte;
+};
+#if V3_COM_COMPAT
+constexpr Place kLayout[16] = {{0, 3}, {0, 2}, {0, 1}, {0, 0}, {1, 1}, {1, 0}, {1, 3}, {1, 2},
+                               {2, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 0}, {3, 1}, {3, 2}, {3, 3}};
+#else
+constexpr Place kLayout[16] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3},
+                               {2, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 0}, {3, 1}, {3, 2}, {3, 3}};
+#endif
+
+}  // namespace
+
+void tuidOf(const char* uid, v3_tuid id) {
+    for (int k = 0; k < 16; ++k) {
+        const int at = kLayout[k].word * 8 + kLayout[k].byte * 2;
+        id[k] = static_cast<uint8_t>(hexDigit(uid[at]) << 4 | hexDigit(uid[at + 1]));
+    }
+}
+
+std::string uidOf(const v3_tuid id) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string uid(32, '0');
+    for (int k = 0; k < 16; ++k) {
+        const auto at = static_cast<size_t>(kLayout[k].word * 8 + kLayout[k].byte * 2);
+        uid[at] = kDigits[id[k] >> 4];
+        uid[at + 1] = kDigits[id[k] & 15];
+    }
+    return uid;
+}
+
+// --------------------------------------------------------------- file --
+Vst3File::Vst3File(const std::string& path) : object_(path) {
+    if (!object_.loaded()) return;
+#if defined(_WIN32)
+    using Entry = bool (*)();
+    auto* enter = reinterpret_cast<Entry>(object_.symbol("InitDll"));
+    entered_ = enter != nullptr && enter();
+#else
+    using Entry = bool (*)(void*);
+    auto* enter = reinterpret_cast<Entry>(object_.symbol("ModuleEntry"));
+    entered_ = enter != nullptr && enter(object_.handle());
+#endif
+    if (!entered_) return;
+    using GetFactory = void* (*)();
+    void* getFactory = object_.symbol("GetPluginFactory");
+    if (getFactory == nullptr) return;
+    someCode = getFactory;
+    auto* made = static_cast<v3_plugin_factory**>(reinterpret_cast<GetFactory>(getFactory)());
+    if (made == nullptr) return;
+    v3_cpp_obj_query_interface(made, v3_plugin_factory_2_iid, &factory2);
+    v3_cpp_obj_query_interface(made, v3_plugin_factory_3_iid, &factory3);
+    factory = made;
+}
+
+Vst3File::~Vst3File() {
+    if (factory3 != nullptr) v3_cpp_obj_unref(factory3);
+    if (factory2 != nullptr) v3_cpp_obj_unref(factory2);
+    if (factory != nullptr) v3_cpp_obj_unref(factory);
+    if (!entered_) return;
+#if defined(_WIN32)
+    using Exit = bool (*)();
+    auto* leave = reinterpret_cast<Exit>(object_.symbol("ExitDll"));
+#else
+    using Exit = bool (*)();
+    auto* leave = reinterpret_cast<Exit>(object_.symbol("ModuleExit"));
+#endif
+    if (leave != nullptr) leave();
+}
+
+double positionOf(double threshold) {
+    const double low = static_cast<double>(0.01f);
+    return std::log(threshold / low) / std::log(10.0 / low);
+}
+
+// ---------------------------------------------------- parameter changes --
+ParameterChanges::ParameterChanges() : self_{&kChangesVtable, this}, queues_{} {
+    for (Queue& queue : queues_) queue.face = {&kQueueVtable, &queue};
+}
+
+v3_param_changes** ParameterChanges::changes() { return static_cast<v3_param_changes**>(static_cast<void*>(&self_)); }
+
+ParameterChanges::Queue* ParameterChanges::queue(v3_param_id id, bool make) {
+    for (int32_t k = 0; k < queueCount_; ++k) {
+        if (queues_[k].id == id) return &queues_[k];
+    }
+    if (!make || queueCount_ == 4) return nullptr;
+    Queue& made = queues_[queueCount_++];
+    made.id = id;
+    made.count = 0;
+    return &made;
+}
+
+void ParameterChanges::add(int64_t offset, double position, v3_param_id id) {
+    Queue* made = queue(id, true);
+    addPoint(&made->face, static_cast<int32_t>(offset), position, nullptr);
+}
+
+std::vector<std::pair<int32_t, double>> ParameterChanges::points(v3_param_id id) const {
+    std::vector<std::pair<int32_t, double>> found;
+    for (int32_t k = 0; k < queueCount_; ++k) {
+        if (queues_[k].id != id) continue;
+        for (int32_t p = 0; p < queues_[k].count; ++p) found.emplace_back(queues_[k].offsets[p], queues_[k].values[p]);
+    }
+    return found;
+}
+
+// ------------------------------------------------------------- plug-in --
+Plugin::Plugin(const Vst3File& file, const ClassShape& shape) : channels_(shape.channels) {
+    if (!file.ok()) return;
+    v3_tuid id;
+    tuidOf(shape.uid, id);
+    void* made = nullptr;
+    if (file.v1()->create_instance(file.factory, id, v3_component_iid, &made) != kOk || made == nullptr) return;
+    component = static_cast<v3_component**>(made);
+    v3_cpp_obj_initialize(component, nullptr);
+    v3_cpp_obj_query_interface(component, v3_audio_processor_iid, &processor);
+    // No controller class apart: the component is asked for it, and then
+    // initialised as a controller too, as hosts do.
+    if (v3_cpp_obj_query_interface(component, v3_edit_controller_iid, &controller) == kOk) {
+        v3_cpp_obj_initialize(controller, nullptr);
+    }
+}
+
+Plugin::~Plugin() {
+    deactivate();
+    if (controller != nullptr) {
+        v3_cpp_obj_terminate(controller);
+        v3_cpp_obj_unref(controller);
+    }
+    if (processor != nullptr) v3_cpp_obj_unref(processor);
+    if (component != nullptr) {
+        v3_cpp_obj_terminate(component);
+        v3_cpp_obj_unref(component);
+    }
+}
+
+bool Plugin::activate(double sampleRate) {
+    v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, 4096, sampleRate};
+    active_ = p()->setup_processing(processor, &setup) == kOk && c()->set_active(component, 1) == kOk &&
+              p()->set_processing(processor, 1) == kOk;
+    return active_;
+}
+
+void Plugin::deactivate() {
+    if (!active_) return;
+    p()->set_processing(processor, 0);
+    c()->set_active(component, 0);
+    active_ = false;
+}
+
+v3_result Plugin::process(float* const* inputs, float* const* outputs, uint32_t frames, ParameterChanges* changes,
+                          ParameterChanges* reported, bool withAudio, int32_t sampleSize) {
+    v3_audio_bus_buffers in{};
+    in.num_channels = channels_;
+    in.channel_buffers_32 = const_cast<float**>(inputs);
+    v3_audio_bus_buffers out{};
+    out.num_channels = channels_;
+    out.channel_silence_bitset = ~uint64_t{0};
+    out.channel_buffers_32 = const_cast<float**>(outputs);
+    v3_process_data data{};
+    data.process_mode = V3_REALTIME;
+    data.symbolic_sample_size = sampleSize;
+    data.nframes = static_cast<int32_t>(frames);
+    data.num_input_buses = withAudio ? 1 : 0;
+    data.num_output_buses = withAudio ? 1 : 0;
+    data.inputs = withAudio ? &in : nullptr;
+    data.outputs = withAudio ? &out : nullptr;
+    data.input_params = changes != nullptr ? changes->changes() : nullptr;
+    data.output_params = reported != nullptr ? reported->changes() : nullptr;
+    const v3_result result = p()->process(processor, &data);
+    lastSilenceFlags = out.channel_silence_bitset;
+    return result;
+}
+
+v3_result Plugin::save(std::vector<uint8_t>& bytes, size_t chunk, bool fail) const {
+    bytes.clear();
+    MemoryStream memory{&kStreamVtable, &bytes, 0, chunk, fail};
+    return c()->get_state(component, streamOf(memory));
+}
+
+v3_result Plugin::load(const std::vector<uint8_t>& bytes, size_t chunk, bool fail) {
+    std::vector<uint8_t> copy = bytes;
+    MemoryStream memory{&kStreamVtable, &copy, 0, chunk, fail};
+    return c()->set_state(component, streamOf(memory));
+}
+
+v3_result Plugin::followState(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> copy = bytes;
+    MemoryStream memory{&kStreamVtable, &copy, 0, 0, false};
+    return e()->set_component_state(controller, streamOf(memory));
+}
+
+float Plugin::threshold() const {
+    std::vector<uint8_t> bytes;
+    if (save(bytes) != kOk || bytes.size() != 12) return std::numeric_limits<float>::quiet_NaN();
+    uint32_t bits = 0;
+    for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(bytes[static_cast<size_t>(8 + k)]) << (8 * k);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// ------------------------------------------------------------- samples --
+Buffers::Buffers(int channels, size_t frames, float threshold) {
+    for (int c = 0; c < channels; ++c) {
+        in.push_back(edgyNoise(frames, threshold, 7u + static_cast<uint32_t>(c)));
+        out.emplace_back(frames, -1234.5f);
+    }
+    for (int c = 0; c < channels; ++c) {
+        inputPointers[c] = in[static_cast<size_t>(c)].data();
+        outputPointers[c] = out[static_cast<size_t>(c)].data();
+    }
+}
+
+std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> values(-3.0f * threshold, 3.0f * threshold);
+    const float oddities[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1e-41f, 2.0f * threshold,
+                              -2.0f * threshold, std::nextafter(2.0f * threshold, 10.0f * threshold)};
+    std::vector<float> samples(frames);
+    for (size_t k = 0; k < frames; ++k) {
+        samples[k] = k % 13 == 5 ? oddities[(k / 13) % (sizeof oddities / sizeof oddities[0])] : values(random);
+    }
+    return samples;
+}
+
+std::vector<float> moduleOutput(const std::vector<float>& input, float threshold) {
+    static vorlix_host::ModuleLibrary library(VORLIX_LIBRARY_PATH);
+    if (!library.loaded() || input.empty()) return std::vector<float>(input.size(), -1.0f);
+    vorlix_host::HostInstance instance(library);
+    instance.create();
+    instance.connectAudioPins(input.size());
+    instance.setSampleRate(48000.0f);
+    instance.open();
+    std::memcpy(instance.buffer(0), input.data(), input.size() * sizeof(float));
+    instance.buffer(1)[0] = threshold;
+    instance.process(0, static_cast<int32_t>(input.size()));
+    const float* output = instance.buffer(2);
+    std::vector<float> result(output, output + input.size());
+    instance.close();
+    return result;
+}
+
+std::vector<float> moduleOutput(const std::vector<float>& input, const std::vector<Stretch>& stretches) {
+    std::vector<float> result;
+    for (const Stretch& s : stretches) {
+        const auto from = input.begin() + static_cast<std::ptrdiff_t>(s.from);
+        const auto to = input.begin() + static_cast<std::ptrdiff_t>(s.to);
+        const std::vector<float> out = moduleOutput(std::vector<float>(from, to), s.threshold);
+        result.insert(result.end(), out.begin(), out.end());
+    }
+    return result;
+}
+
+long firstDifference(const std::vector<float>& got, const std::vector<float>& want) {
+    if (got.size() != want.size()) return static_cast<long>(got.size() < want.size() ? got.size() : want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        if (!vorlix_host::sameSample(got[k], want[k])) return static_cast<long>(k);
+    }
+    return -1;
+}
+
+std::vector<uint8_t> stateOf(float threshold, uint32_t version, const char* tag) {
+    std::vector<uint8_t> bytes(12);
+    std::memcpy(bytes.data(), tag, 4);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &threshold, sizeof bits);
+    for (int k = 0; k < 4; ++k) {
+        bytes[static_cast<size_t>(4 + k)] = static_cast<uint8_t>(version >> (8 * k));
+        bytes[static_cast<size_t>(8 + k)] = static_cast<uint8_t>(bits >> (8 * k));
+    }
+    return bytes;
+}
+
+}  // namespace vst3_test

@@ -1,0 +1,177 @@
+// A small VST3 host for the tests: it loads the bundle's binary by its
+// exports (module entry, GetPluginFactory), makes instances through the
+// factory as a host does (the component, then the processor and the
+// controller asked of it) and runs them on buffers, parameter changes and
+// streams the test owns. The host's side of process allocates nothing (the
+// parameter changes are fixed arrays), so the allocation tests watch the
+// plug-in alone.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shared_object.h"
+#include "travesty/audio_processor.h"
+#include "travesty/component.h"
+#include "travesty/edit_controller.h"
+#include "travesty/factory.h"
+
+namespace vst3_test {
+
+struct ClassShape {
+    const char* uid;  // the class id as hosts print it: its four words in hex
+    const char* name;
+    int channels;
+};
+
+constexpr ClassShape kClasses[] = {{"C1F6C23A83B9E542D6D5ECCD61B3921A", "qz:Vorlix", 1},
+                                   {"0E86FC18124EDB33C987FA2AF2B570F1", "qz:Vorlix Stereo", 2}};
+
+inline std::ostream& operator<<(std::ostream& out, const ClassShape& shape) { return out << shape.name; }
+
+// A TUID from its four words in hex, laid out as V3_ID lays it out here, and back.
+void tuidOf(const char* uid, v3_tuid id);
+std::string uidOf(const v3_tuid id);
+
+// What travesty's result codes are as v3_result.
+constexpr v3_result kOk = V3_OK;
+constexpr v3_result kFalse = static_cast<v3_result>(V3_FALSE);
+constexpr v3_result kInvalidArg = static_cast<v3_result>(V3_INVALID_ARG);
+constexpr v3_result kNoInterface = static_cast<v3_result>(V3_NO_INTERFACE);
+
+// The bundle's binary loaded and entered; left and unloaded with the object.
+class Vst3File {
+public:
+    explicit Vst3File(const std::string& path = VORLIX_VST3_BINARY);
+    ~Vst3File();
+    Vst3File(const Vst3File&) = delete;
+    Vst3File& operator=(const Vst3File&) = delete;
+
+    bool ok() const { return factory != nullptr; }
+    v3_plugin_factory** factory = nullptr;
+    const v3_plugin_factory* v1() const { return v3_cpp_obj(factory); }
+    v3_plugin_factory_2** factory2 = nullptr;
+    v3_plugin_factory_3** factory3 = nullptr;
+    const void* someCode = nullptr;  // an address inside the plug-in's code
+
+private:
+    SharedObject object_;
+    bool entered_ = false;
+};
+
+// The threshold's position 0..1 on the logarithmic scale, computed here.
+double positionOf(double threshold);
+
+// Parameter changes for one block as a host hands them over, with room
+// fixed beforehand: queues of points, in the order added.
+class ParameterChanges {
+public:
+    ParameterChanges();
+    void add(int64_t offset, double position, v3_param_id id = 0);
+    v3_param_changes** changes();
+    // The points of the queue for `id` (offset, value), as the plug-in left them.
+    std::vector<std::pair<int32_t, double>> points(v3_param_id id = 0) const;
+    int32_t queueCount() const { return queueCount_; }
+
+    struct Queue;
+    // What the plug-in holds: a pointer to the vtable, first.
+    struct Face {
+        const void* vtable;
+        ParameterChanges* owner;
+    };
+    struct QueueFace {
+        const void* vtable;
+        Queue* owner;
+    };
+    struct Queue {
+        QueueFace face;
+        v3_param_id id;
+        int32_t count;
+        int32_t offsets[64];
+        double values[64];
+    };
+    Queue* queue(v3_param_id id, bool make);
+    Queue* queueAt(int32_t index) { return index >= 0 && index < queueCount_ ? &queues_[index] : nullptr; }
+
+private:
+    Face self_;
+    Queue queues_[4];
+    int32_t queueCount_ = 0;
+};
+
+// One instance: its component, processor and controller interfaces.
+class Plugin {
+public:
+    Plugin(const Vst3File& file, const ClassShape& shape);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    bool ok() const { return component != nullptr && processor != nullptr && controller != nullptr; }
+    bool activate(double sampleRate = 48000.0);
+    void deactivate();
+
+    // One block: channel c reads inputs[c] and writes outputs[c]; no audio
+    // bus at all when `withAudio` is false. The output's silence flags start
+    // all set: the plug-in must clear them.
+    v3_result process(float* const* inputs, float* const* outputs, uint32_t frames,
+                      ParameterChanges* changes = nullptr, ParameterChanges* reported = nullptr,
+                      bool withAudio = true, int32_t sampleSize = V3_SAMPLE_32);
+    uint64_t lastSilenceFlags = 0;
+
+    // IComponent's state through a memory stream, `chunk` bytes at most per
+    // call (0: all), every call failing with `fail`.
+    v3_result save(std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false) const;
+    v3_result load(const std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false);
+    v3_result followState(const std::vector<uint8_t>& bytes);  // the controller's set_component_state
+    // The threshold the plug-in would save, read back from its state.
+    float threshold() const;
+
+    const v3_component* c() const { return v3_cpp_obj(component); }
+    const v3_audio_processor* p() const { return v3_cpp_obj(processor); }
+    const v3_edit_controller* e() const { return v3_cpp_obj(controller); }
+
+    v3_component** component = nullptr;
+    v3_audio_processor** processor = nullptr;
+    v3_edit_controller** controller = nullptr;
+
+private:
+    int channels_;
+    bool active_ = false;
+};
+
+// One block's buffers: each channel's input (edgy noise) and output (a
+// sentinel), with the pointer arrays process takes.
+struct Buffers {
+    Buffers(int channels, size_t frames, float threshold = 0.5f);
+    float* const* inputs() { return inputPointers; }
+    float* const* outputs() { return outputPointers; }
+    std::vector<std::vector<float>> in, out;
+    float* inputPointers[2] = {};
+    float* outputPointers[2] = {};
+};
+
+// Noise over -3T..3T with the inputs that matter at the curve's edges mixed
+// in: both zeros, both infinities, a subnormal, and values right at 2T.
+std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed);
+
+// The module itself, driven through vorlix.so's own entry points: `input`
+// at threshold `threshold`, in one call.
+std::vector<float> moduleOutput(const std::vector<float>& input, float threshold);
+
+// `input` run by the module in stretches [from, to) at their thresholds.
+struct Stretch {
+    uint32_t from, to;
+    float threshold;
+};
+std::vector<float> moduleOutput(const std::vector<float>& input, const std::vector<Stretch>& stretches);
+
+// Index of the first sample whose bits differ (both NaN counts as equal), or -1.
+long firstDifference(const std::vector<float>& got, const std::vector<float>& want);
+
+// The 12-byte state of `threshold`, with another version or tag if asked.
+std::vector<uint8_t> stateOf(float threshold, uint32_t version = 1, const char* tag = "VXTH");
+
+}  // namespace vst3_test

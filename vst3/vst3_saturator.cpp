@@ -1,0 +1,171 @@
+#include "vst3_saturator.h"
+
+#include <cmath>
+#include <limits>
+
+#include "threshold_parameter.h"
+#include "threshold_state.h"
+
+namespace vorlix_vst3 {
+
+// Shared with the main thread without a lock, on every target (i686 too:
+// a library call in their place would be a runtime the plug-in has not).
+static_assert(std::atomic<float>::is_always_lock_free, "the threshold atomics take no lock");
+static_assert(std::atomic<double>::is_always_lock_free, "the controller's value takes no lock");
+
+namespace {
+
+constexpr float kNoState = std::numeric_limits<float>::quiet_NaN();
+
+// The audio bus's buffers if it holds at least `channels` of them.
+template <class Bus>
+Bus* busWith(Bus* buses, int32_t count, int channels) {
+    if (buses == nullptr || count < 1 || buses[0].num_channels < channels) return nullptr;
+    return &buses[0];
+}
+
+// Applies the threshold's points of `changes` to `run`, each at its offset;
+// the last point of a queue holds past the block.
+void applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
+    if (changes == nullptr || *changes == nullptr) return;
+    const v3_param_changes* list = v3_cpp_obj(changes);
+    const int32_t queues = list->get_param_count(changes);
+    for (int32_t q = 0; q < queues; ++q) {
+        v3_param_value_queue** queue = list->get_param_data(changes, q);
+        if (queue == nullptr || *queue == nullptr) continue;
+        const v3_param_value_queue* points = v3_cpp_obj(queue);
+        if (points->get_param_id(queue) != kThresholdParamId) continue;
+        const int32_t count = points->get_point_count(queue);
+        for (int32_t p = 0; p < count; ++p) {
+            int32_t offset = 0;
+            double value = 0.0;
+            if (points->get_point(queue, p, &offset, &value) != kResultOk) continue;
+            run.changeThreshold(offset > 0 ? static_cast<uint32_t>(offset) : 0u,
+                                vorlix_adapter::thresholdAtPosition(value));
+        }
+    }
+}
+
+}  // namespace
+
+Vst3Saturator::Vst3Saturator(int channels)
+    : core_(channels),
+      published_(vorlix_adapter::kThresholdDefault),
+      pending_(kNoState),
+      controllerValue_(vorlix_adapter::positionOfThreshold(static_cast<double>(vorlix_adapter::kThresholdDefault))) {}
+
+v3_speaker_arrangement Vst3Saturator::arrangement() const {
+    return channels() == 2 ? static_cast<v3_speaker_arrangement>(V3_SPEAKER_L | V3_SPEAKER_R)
+                           : static_cast<v3_speaker_arrangement>(V3_SPEAKER_M);
+}
+
+bool Vst3Saturator::setup(const v3_process_setup& setup) noexcept {
+    if (setup.symbolic_sample_size != V3_SAMPLE_32) return false;
+    sampleRate_ = setup.sample_rate;
+    return true;
+}
+
+bool Vst3Saturator::setActive(bool active) noexcept {
+    if (!active) {
+        core_.close();
+        return true;
+    }
+    return core_.isOpen() || core_.open(sampleRate_);
+}
+
+float Vst3Saturator::currentThreshold() const noexcept {
+    const float pending = pending_.load(std::memory_order_acquire);
+    return std::isnan(pending) ? published_.load(std::memory_order_relaxed) : pending;
+}
+
+void Vst3Saturator::takePendingState(v3_param_changes** reported) noexcept {
+    float pending = pending_.load(std::memory_order_acquire);
+    if (std::isnan(pending)) return;
+    // Published before it leaves `pending_`, so the main thread never reads
+    // the old value in between; a newer state stored meanwhile stays for
+    // the next block.
+    published_.store(pending, std::memory_order_relaxed);
+    pending_.compare_exchange_strong(pending, kNoState, std::memory_order_acq_rel);
+    core_.setThreshold(static_cast<double>(pending));
+    if (reported == nullptr || *reported == nullptr) return;
+    // Tells the host the value the state brought, so its controller follows.
+    v3_param_id id = kThresholdParamId;
+    int32_t index = 0;
+    v3_param_value_queue** queue = v3_cpp_obj(reported)->add_param_data(reported, &id, &index);
+    if (queue == nullptr || *queue == nullptr) return;
+    int32_t point = 0;
+    v3_cpp_obj(queue)->add_point(queue, 0, vorlix_adapter::positionOfThreshold(static_cast<double>(core_.threshold())),
+                                 &point);
+}
+
+v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
+    if (data.symbolic_sample_size != V3_SAMPLE_32) return kInvalidArgument;
+    takePendingState(data.output_params);
+    const int channels = core_.channels();
+    const v3_audio_bus_buffers* in = busWith(data.inputs, data.num_input_buses, channels);
+    v3_audio_bus_buffers* out = busWith(data.outputs, data.num_output_buses, channels);
+    const float* const* inputs = in != nullptr ? in->channel_buffers_32 : nullptr;
+    float* const* outputs = out != nullptr ? out->channel_buffers_32 : nullptr;
+    if (out != nullptr) out->channel_silence_bitset = 0;
+    const uint32_t frames = data.nframes > 0 ? static_cast<uint32_t>(data.nframes) : 0u;
+    vorlix_adapter::BlockRun run(core_, inputs, outputs, frames);
+    applyChanges(data.input_params, run);
+    run.finish();
+    publish();
+    return kResultOk;
+}
+
+vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept {
+    const vorlix_adapter::ReadThreshold failed{vorlix_adapter::StateVerdict::wrongSize,
+                                               vorlix_adapter::kThresholdDefault};
+    if (stream == nullptr || *stream == nullptr) return failed;
+    // One byte more than a state holds, so a longer one shows.
+    uint8_t bytes[vorlix_adapter::kStateSize + 1];
+    int32_t got = 0;
+    while (got < static_cast<int32_t>(sizeof bytes)) {
+        int32_t step = 0;
+        const v3_result result =
+            v3_cpp_obj(stream)->read(stream, bytes + got, static_cast<int32_t>(sizeof bytes) - got, &step);
+        if (result != kResultOk || step < 0) return failed;
+        if (step == 0) break;
+        got += step < static_cast<int32_t>(sizeof bytes) - got ? step : static_cast<int32_t>(sizeof bytes) - got;
+    }
+    return vorlix_adapter::readThresholdState(bytes, static_cast<size_t>(got));
+}
+
+v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
+    if (stream == nullptr || *stream == nullptr) return kInvalidArgument;
+    uint8_t bytes[vorlix_adapter::kStateSize];
+    vorlix_adapter::writeThresholdState(currentThreshold(), bytes);
+    int32_t written = 0;
+    while (written < static_cast<int32_t>(sizeof bytes)) {
+        int32_t step = 0;
+        const v3_result result =
+            v3_cpp_obj(stream)->write(stream, bytes + written, static_cast<int32_t>(sizeof bytes) - written, &step);
+        if (result != kResultOk || step <= 0) return kResultFalse;
+        written += step < static_cast<int32_t>(sizeof bytes) - written ? step : static_cast<int32_t>(sizeof bytes) - written;
+    }
+    return kResultOk;
+}
+
+v3_result Vst3Saturator::loadState(v3_bstream** stream) noexcept {
+    const vorlix_adapter::ReadThreshold state = readState(stream);
+    if (!state.usable()) return kResultFalse;
+    pending_.store(state.threshold, std::memory_order_release);
+    return kResultOk;
+}
+
+void Vst3Saturator::setControllerValue(double normalized) noexcept {
+    if (std::isnan(normalized)) return;
+    controllerValue_.store(normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized, std::memory_order_relaxed);
+}
+
+v3_result Vst3Saturator::followComponentState(v3_bstream** stream) noexcept {
+    const vorlix_adapter::ReadThreshold state = readState(stream);
+    if (!state.usable()) return kResultFalse;
+    controllerValue_.store(vorlix_adapter::positionOfThreshold(static_cast<double>(state.threshold)),
+                           std::memory_order_relaxed);
+    return kResultOk;
+}
+
+}  // namespace vorlix_vst3

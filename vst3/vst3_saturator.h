@@ -1,0 +1,83 @@
+// One VST3 plug-in instance's work: the adapter core for one or two
+// channels, the threshold parameter as a VST3 host sees it (a normalized
+// value 0..1 on the logarithmic scale) and the saved state. The entry file
+// wraps this in the interfaces a host queries (component, audio processor,
+// edit controller: one object that is all of them).
+//
+// Threads: the host's main thread calls everything but process, which its
+// audio thread calls. The core's threshold belongs to whoever runs the
+// audio; the main thread sees it through `published_`, and a state it loads
+// waits in `pending_` for the next block. The edit controller's value is the
+// host's view of the parameter, apart from the processor's, as VST3 keeps
+// them: the host moves it (and the processor, through process's parameter
+// changes) itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "saturator_core.h"
+#include "threshold_state.h"
+#include "travesty/audio_processor.h"
+#include "travesty/bstream.h"
+
+namespace vorlix_vst3 {
+
+// The threshold's parameter id, fixed for good: sessions store it.
+constexpr v3_param_id kThresholdParamId = 0;
+
+// travesty's result codes are Windows HRESULTs there (0x8000xxxx, beyond
+// int32_t), small numbers elsewhere; v3_result is int32_t on both.
+constexpr v3_result kResultOk = V3_OK;
+constexpr v3_result kResultFalse = static_cast<v3_result>(V3_FALSE);
+constexpr v3_result kInvalidArgument = static_cast<v3_result>(V3_INVALID_ARG);
+constexpr v3_result kNotImplemented = static_cast<v3_result>(V3_NOT_IMPLEMENTED);
+constexpr v3_result kNoInterface = static_cast<v3_result>(V3_NO_INTERFACE);
+
+class Vst3Saturator {
+public:
+    explicit Vst3Saturator(int channels);
+
+    int channels() const { return core_.channels(); }
+    // The one speaker arrangement of each bus: mono, or left and right.
+    v3_speaker_arrangement arrangement() const;
+
+    // setup_processing: the rate the next activation opens at; false for a
+    // sample size other than 32-bit float.
+    bool setup(const v3_process_setup& setup) noexcept;
+    // set_active: opens (allocating, main thread) or closes the core.
+    bool setActive(bool active) noexcept;
+    bool isActive() const { return core_.isOpen(); }
+    v3_result process(v3_process_data& data) noexcept;
+
+    // The threshold as the main thread sees it: a loaded state not yet
+    // applied, else the latest block's.
+    float currentThreshold() const noexcept;
+
+    // IComponent's state: the 12 bytes of threshold_state.h.
+    v3_result saveState(v3_bstream** stream) const noexcept;
+    v3_result loadState(v3_bstream** stream) noexcept;
+
+    // The edit controller's value of the parameter, normalized.
+    double controllerValue() const noexcept { return controllerValue_.load(std::memory_order_relaxed); }
+    void setControllerValue(double normalized) noexcept;
+    // IEditController::set_component_state: the controller follows a
+    // component state.
+    v3_result followComponentState(v3_bstream** stream) noexcept;
+
+private:
+    void takePendingState(v3_param_changes** reported) noexcept;
+    void publish() noexcept { published_.store(core_.threshold(), std::memory_order_relaxed); }
+
+    vorlix_adapter::SaturatorCore core_;
+    double sampleRate_ = 48000.0;
+    std::atomic<float> published_;
+    std::atomic<float> pending_;  // NaN: none
+    std::atomic<double> controllerValue_;
+};
+
+// The threshold a state in `stream` holds, read to its end: the verdict of
+// readThresholdState, or wrongSize for a stream that fails.
+vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept;
+
+}  // namespace vorlix_vst3
