@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "clap_test_host.h"
@@ -62,6 +63,14 @@ int64_t readSaved(const clap_istream_t* stream, void* buffer, uint64_t size) {
 class ClapStack : public ::testing::TestWithParam<uint32_t> {};
 INSTANTIATE_TEST_SUITE_P(Residue, ClapStack, ::testing::Values(0u, 4u, 8u, 12u));
 
+// One call at `residue`: its 32-bit answer. Every entry is cdecl
+// (CLAP_ABI), so none may remove its arguments from the stack.
+uint32_t call(uint32_t residue, const void* entry, std::initializer_list<Word> args) {
+    const vorlix_host::CallResult result = callAt(residue, entry, args);
+    EXPECT_EQ(result.popped, 0u) << "an entry removed its arguments";
+    return result.value;
+}
+
 TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
     const uint32_t residue = GetParam();
     ClapFile file;
@@ -69,29 +78,29 @@ TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
     for (const PluginShape& shape : kPlugins) {
         SCOPED_TRACE(shape.id);
         const auto* factory = file.factory;
-        ASSERT_EQ(callAt(residue, entryOf(factory->get_plugin_count), {factory}).value, 2u);
+        ASSERT_EQ(call(residue, entryOf(factory->get_plugin_count), {factory}), 2u);
         const auto* plugin = reinterpret_cast<const clap_plugin_t*>(
-            callAt(residue, entryOf(factory->create_plugin), {factory, &kHost, shape.id}).value);
+            call(residue, entryOf(factory->create_plugin), {factory, &kHost, shape.id}));
         ASSERT_NE(plugin, nullptr);
-        ASSERT_TRUE(answer(callAt(residue, entryOf(plugin->init), {plugin}).value));
+        ASSERT_TRUE(answer(call(residue, entryOf(plugin->init), {plugin})));
         const auto extension = [&](const char* id) {
-            return reinterpret_cast<const void*>(callAt(residue, entryOf(plugin->get_extension), {plugin, id}).value);
+            return reinterpret_cast<const void*>(call(residue, entryOf(plugin->get_extension), {plugin, id}));
         };
         const auto* params = static_cast<const clap_plugin_params_t*>(extension(CLAP_EXT_PARAMS));
         const auto* state = static_cast<const clap_plugin_state_t*>(extension(CLAP_EXT_STATE));
         ASSERT_NE(params, nullptr);
         ASSERT_NE(state, nullptr);
         const double rate = 48000.0;
-        ASSERT_TRUE(answer(callAt(residue, entryOf(plugin->activate),
-                                  {plugin, lowWord(rate), highWord(rate), 1u, 4096u}).value));
-        ASSERT_TRUE(answer(callAt(residue, entryOf(plugin->start_processing), {plugin}).value));
+        const void* activate = entryOf(plugin->activate);
+        ASSERT_TRUE(answer(call(residue, activate, {plugin, lowWord(rate), highWord(rate), 1u, 4096u})));
+        ASSERT_TRUE(answer(call(residue, entryOf(plugin->start_processing), {plugin})));
 
         // A threshold set by flush, then a block long enough for the vector
         // bodies with a change inside it.
         EventList set;
         set.add(0, 0.75);
         OutputEvents ignored;
-        callAt(residue, entryOf(params->flush), {plugin, set.list(), ignored.list()});
+        call(residue, entryOf(params->flush), {plugin, set.list(), ignored.list()});
         const uint32_t frames = 1000;
         Buffers buffers(shape.channels, frames, 0.75f);
         clap_audio_buffer_t in{};
@@ -111,7 +120,7 @@ TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
         process.audio_outputs_count = 1;
         process.in_events = change.list();
         process.out_events = ignored.list();
-        ASSERT_EQ(static_cast<int32_t>(callAt(residue, entryOf(plugin->process), {plugin, &process}).value),
+        ASSERT_EQ(static_cast<int32_t>(call(residue, entryOf(plugin->process), {plugin, &process})),
                   CLAP_PROCESS_CONTINUE);
         for (size_t c = 0; c < buffers.in.size(); ++c) {
             const auto& input = buffers.in[c];
@@ -122,25 +131,25 @@ TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
         }
 
         double value = 0.0;
-        ASSERT_TRUE(answer(callAt(residue, entryOf(params->get_value), {plugin, 0u, &value}).value));
+        ASSERT_TRUE(answer(call(residue, entryOf(params->get_value), {plugin, 0u, &value})));
         EXPECT_EQ(value, static_cast<double>(0.2f));
         char text[16] = "";
-        ASSERT_TRUE(answer(callAt(residue, entryOf(params->value_to_text),
-                                  {plugin, 0u, lowWord(2.0625), highWord(2.0625), text, 16u}).value));
+        ASSERT_TRUE(answer(call(residue, entryOf(params->value_to_text),
+                                {plugin, 0u, lowWord(2.0625), highWord(2.0625), text, 16u})));
         EXPECT_STREQ(text, "2.062");
-        ASSERT_TRUE(answer(callAt(residue, entryOf(params->text_to_value), {plugin, 0u, "0.3", &value}).value));
+        ASSERT_TRUE(answer(call(residue, entryOf(params->text_to_value), {plugin, 0u, "0.3", &value})));
         EXPECT_EQ(value, static_cast<double>(0.3f));
 
         Saved saved;
         const clap_ostream_t to{&saved, writeSaved};
-        ASSERT_TRUE(answer(callAt(residue, entryOf(state->save), {plugin, &to}).value));
+        ASSERT_TRUE(answer(call(residue, entryOf(state->save), {plugin, &to})));
         EXPECT_EQ(saved.size, 12u);
         const clap_istream_t from{&saved, readSaved};
-        ASSERT_TRUE(answer(callAt(residue, entryOf(state->load), {plugin, &from}).value));
+        ASSERT_TRUE(answer(call(residue, entryOf(state->load), {plugin, &from})));
 
-        callAt(residue, entryOf(plugin->stop_processing), {plugin});
-        callAt(residue, entryOf(plugin->deactivate), {plugin});
-        callAt(residue, entryOf(plugin->destroy), {plugin});
+        call(residue, entryOf(plugin->stop_processing), {plugin});
+        call(residue, entryOf(plugin->deactivate), {plugin});
+        call(residue, entryOf(plugin->destroy), {plugin});
     }
 }
 

@@ -1,8 +1,10 @@
 // A DLL linked as vorlix.dll is, with no runtime but plugin/dll_runtime.cpp,
 // that shows the pieces of that file at work: its static initialisers, and
-// new (std::nothrow) and delete, of arrays and of a polymorphic object.
+// new (std::nothrow) and delete, of arrays and of a polymorphic object; and
+// the mathematical functions of plugin/dll_math.cpp, as a plug-in links them.
 #include <windows.h>
 
+#include <cmath>
 #include <cstddef>
 #include <new>
 
@@ -51,5 +53,16 @@ __declspec(dllexport) int probeDerivedObject() {
     const int corners = shape->corners();
     delete shape;
     return corners;
+}
+
+// floor, round, pow or log (by `which`: 0 to 3) of x (and y), as the DLL
+// computes them.
+__declspec(dllexport) double probeMath(int which, double x, double y) {
+    switch (which) {
+        case 0: return std::floor(x);
+        case 1: return std::round(x);
+        case 2: return std::pow(x, y);
+        default: return std::log(x);
+    }
 }
 }
