@@ -12,14 +12,12 @@
 // holds only its own methods, so each vtable here lays out the methods of
 // its bases before its own, as a VST3 host calls them.
 #include <atomic>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "class_ids.h"
 #include "threshold_parameter.h"
+#include "threshold_text.h"
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
 #include "travesty/edit_controller.h"
@@ -281,7 +279,7 @@ double plainOf(double normalized) {
 v3_result V3_API stringForValue(void*, v3_param_id id, double normalized, v3_str_128 output) {
     if (id != kThresholdParamId || output == nullptr) return kInvalidArgument;
     char text[32];
-    std::snprintf(text, sizeof text, "%.4g", plainOf(normalized));
+    if (!vorlix_adapter::writeThresholdText(plainOf(normalized), text, sizeof text)) return kResultFalse;
     copyText(output, sizeof(v3_str_128) / sizeof(int16_t), text);
     return kResultOk;
 }
@@ -295,11 +293,8 @@ v3_result V3_API valueForString(void*, v3_param_id id, int16_t* input, double* o
         text[k] = static_cast<char>(input[k]);
     }
     text[k] = '\0';
-    char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (end == text || std::isnan(parsed)) return kResultFalse;
-    while (*end == ' ') ++end;
-    if (*end != '\0') return kResultFalse;
+    double parsed = 0.0;
+    if (!vorlix_adapter::readThresholdText(text, parsed)) return kResultFalse;
     *output = vorlix_adapter::positionOfThreshold(parsed);
     return kResultOk;
 }

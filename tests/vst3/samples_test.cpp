@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -230,6 +231,34 @@ TEST_P(Vst3Plugin, ThresholdTextsRoundTripAndRefuseWhatIsNoNumber) {
     ASSERT_EQ(plugin.e()->get_parameter_string_for_value(plugin.controller, 0, 1.0, shown), kOk);
     EXPECT_EQ(ascii(shown), "10");
     EXPECT_NE(plugin.e()->get_parameter_string_for_value(plugin.controller, 1, 0.5, shown), kOk);
+}
+
+// The texts, which the plug-in writes and reads itself (a Windows plug-in has
+// no printf or strtod of its own), judged by the test program's C library
+// over the whole scale: a position's text is "%.4g" of the threshold it
+// gives, and the C library's own text of a threshold of the range reads
+// back to that threshold.
+TEST_P(Vst3Plugin, TextsAreTheCLibrarysOverTheWholeScale) {
+    Plugin plugin(file, GetParam());
+    ASSERT_TRUE(plugin.ok());
+    const v3_edit_controller* e = plugin.e();
+    for (int k = 0; k <= 4000; ++k) {
+        const double position = k / 4000.0;
+        const double threshold = e->normalised_parameter_to_plain(plugin.controller, 0, position);
+        char judge[32];
+        std::snprintf(judge, sizeof judge, "%.4g", threshold);
+        v3_str_128 shown = {};
+        ASSERT_EQ(e->get_parameter_string_for_value(plugin.controller, 0, position, shown), kOk) << position;
+        ASSERT_EQ(ascii(shown), judge) << "at position " << position;
+
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%.9g", threshold);
+        int16_t wide[32] = {};
+        for (size_t c = 0; typed[c] != '\0'; ++c) wide[c] = static_cast<int16_t>(typed[c]);
+        double back = -1.0;
+        ASSERT_EQ(e->get_parameter_value_for_string(plugin.controller, 0, wide, &back), kOk) << typed;
+        ASSERT_EQ(e->normalised_parameter_to_plain(plugin.controller, 0, back), threshold) << typed;
+    }
 }
 
 TEST_P(Vst3Plugin, TheControllerKeepsTheHostsValueApartFromTheProcessor) {

@@ -17,9 +17,6 @@ public:
     void* handle() const { return handle_; }
     void* symbol(const char* name) const;
 
-    // Whether the file at `path` is loaded in this process now.
-    static bool isLoaded(const std::string& path);
-
 private:
     void* handle_ = nullptr;
 };

@@ -1,11 +1,14 @@
 // The threshold saved and restored through IComponent's state: a round trip
 // keeps it exactly, a state that is not one of ours is refused and changes
 // nothing, a threshold out of range is held to it, a state loaded while
-// active is applied on the next block and reported to the host, and the
-// controller follows a component state.
+// active is applied on the next block and reported to the host, the
+// controller follows a component state, and states loaded while the audio
+// thread runs land on whole blocks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include "vst3_test_host.h"
 
@@ -164,6 +167,42 @@ TEST_P(Vst3State, AStateLoadedWhileActiveIsAppliedOnTheNextBlockAndReported) {
     Buffers after(shape.channels, 16, 5.0f);
     plugin.process(after.inputs(), after.outputs(), 16);
     EXPECT_EQ(firstDifference(after.out[0], moduleOutput(after.in[0], 5.0f)), -1);
+}
+
+// The host's main thread loads states and saves them while its audio thread
+// runs blocks: each block runs whole at one threshold, the one before or a
+// loaded one, and the thread sanitizer build sees no race.
+TEST_P(Vst3State, StatesLoadedWhileTheAudioThreadRunsLandOnWholeBlocks) {
+    const ClassShape shape = GetParam();
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
+    const float thresholds[] = {0.5f, 1.0f, 2.0f};
+    Buffers buffers(shape.channels, 64, 2.0f);
+    std::vector<std::vector<float>> wants;
+    for (float threshold : thresholds) wants.push_back(moduleOutput(buffers.in[0], threshold));
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> mixed{0};
+    std::thread audio([&] {
+        while (!done.load() || blocks.load() < 500) {
+            plugin.process(buffers.inputs(), buffers.outputs(), 64);
+            bool whole = false;
+            for (const auto& want : wants) whole = whole || firstDifference(buffers.out[0], want) == -1;
+            if (!whole) mixed.fetch_add(1);
+            blocks.fetch_add(1);
+        }
+    });
+    for (int k = 0; k < 2000; ++k) {
+        const float threshold = thresholds[1 + k % 2];
+        EXPECT_EQ(plugin.load(stateOf(threshold)), kOk);  // no ASSERT: the audio thread must be joined
+        const float saved = plugin.threshold();
+        EXPECT_TRUE(saved == 1.0f || saved == 2.0f) << saved;
+        plugin.e()->get_parameter_normalised(plugin.controller, 0);
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_EQ(mixed.load(), 0) << "of " << blocks.load() << " blocks";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// A small VST3 host for the tests: it loads the bundle's binary by its
-// exports (module entry, GetPluginFactory), makes instances through the
-// factory as a host does (the component, then the processor and the
-// controller asked of it) and runs them on buffers, parameter changes and
-// streams the test owns. The host's side of process allocates nothing (the
+// A small VST3 host for the tests: it loads the bundle's binary (dlopen, or
+// LoadLibrary on Windows) by its exports (module entry, GetPluginFactory),
+// makes instances through the factory as a host does (the component, then
+// the processor and the controller asked of it) and runs them on buffers,
+// parameter changes and streams the test owns. The host's side of process allocates nothing (the
 // parameter changes are fixed arrays), so the allocation tests watch the
 // plug-in alone.
 #pragma once
@@ -157,8 +157,11 @@ struct Buffers {
 // in: both zeros, both infinities, a subnormal, and values right at 2T.
 std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed);
 
-// The module itself, driven through vorlix.so's own entry points: `input`
-// at threshold `threshold`, in one call.
+// The module's samples for `input` at threshold `threshold`: the module
+// library itself (vorlix.so, or the 32-bit vorlix.dll) driven through its
+// own entry points in one call; in the x64 Windows build, which can load no
+// module library of the host's (that one is 32-bit), the samples as
+// host/sample_reference.h writes them out.
 std::vector<float> moduleOutput(const std::vector<float>& input, float threshold);
 
 // `input` run by the module in stretches [from, to) at their thresholds.
