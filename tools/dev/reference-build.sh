@@ -14,8 +14,8 @@
 
 # The last release: its version and the commit it was made from (set after
 # each release, by the commit that follows it).
-REFERENCE_RELEASE_VERSION=1.0.1
-REFERENCE_RELEASE_COMMIT=ac3546a
+REFERENCE_RELEASE_VERSION=1.1.0
+REFERENCE_RELEASE_COMMIT=1d32e7c
 
 reference_library() {
   local target="$1" ref="$2"
