@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "class_ids.h"
 #include "threshold_parameter.h"
@@ -388,43 +389,28 @@ v3_result V3_API factoryInfo(void*, v3_factory_info* info) {
 
 int32_t V3_API classCount(void*) { return kClassCount; }
 
-v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) {
+// The three generations of class info share their fields; the later two add
+// the same four, in 8-bit or in UTF-16 text.
+template <typename Info>
+v3_result describeClass(int32_t index, Info* info) {
     if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, kClasses[index].id, sizeof(v3_tuid));
     info->cardinality = kManyInstances;
     copyText(info->category, kCategory);
     copyText(info->name, kClasses[index].name);
+    if constexpr (!std::is_same_v<Info, v3_class_info>) {
+        copyText(info->sub_categories, kSubCategories);
+        copyText(info->vendor, kVendor);
+        copyText(info->version, VORLIX_VERSION);
+        copyText(info->sdk_version, kSdkVersion);
+    }
     return kResultOk;
 }
 
-v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) {
-    if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->class_id, kClasses[index].id, sizeof(v3_tuid));
-    info->cardinality = kManyInstances;
-    copyText(info->category, kCategory);
-    copyText(info->name, kClasses[index].name);
-    copyText(info->sub_categories, kSubCategories);
-    copyText(info->vendor, kVendor);
-    copyText(info->version, VORLIX_VERSION);
-    copyText(info->sdk_version, kSdkVersion);
-    return kResultOk;
-}
-
-v3_result V3_API classInfoUtf16(void*, int32_t index, v3_class_info_3* info) {
-    if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->class_id, kClasses[index].id, sizeof(v3_tuid));
-    info->cardinality = kManyInstances;
-    copyText(info->category, kCategory);
-    copyText(info->name, kClasses[index].name);
-    copyText(info->sub_categories, kSubCategories);
-    copyText(info->vendor, kVendor);
-    copyText(info->version, VORLIX_VERSION);
-    copyText(info->sdk_version, kSdkVersion);
-    return kResultOk;
-}
+v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) { return describeClass(index, info); }
+v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) { return describeClass(index, info); }
+v3_result V3_API classInfoUtf16(void*, int32_t index, v3_class_info_3* info) { return describeClass(index, info); }
 
 v3_result V3_API setHostContext(void*, v3_funknown**) { return kResultOk; }
 
