@@ -245,11 +245,8 @@ TEST(ClapSharing, InPlaceAndCrossedBuffersGiveTheModulesSamples) {
             events.add(frames / 2, 0.25);  // a split inside, too
             plugin.process(buffers.inputs(), outputs, frames, &events);
             for (int ch = 0; ch < c.channels; ++ch) {
-                const auto& in = original[static_cast<size_t>(ch)];
-                const auto half = static_cast<std::ptrdiff_t>(frames / 2);
-                std::vector<float> want = moduleOutput({in.begin(), in.begin() + half}, 0.5f);
-                const std::vector<float> rest = moduleOutput({in.begin() + half, in.end()}, 0.25f);
-                want.insert(want.end(), rest.begin(), rest.end());
+                const std::vector<float> want =
+                    moduleOutput(original[static_cast<size_t>(ch)], {{0, frames / 2, 0.5f}, {frames / 2, frames, 0.25f}});
                 const std::vector<float> got(outputs[ch], outputs[ch] + frames);
                 EXPECT_EQ(firstDifference(got, want), -1) << c.name << ", channel " << ch << ", " << frames << " frames";
             }

@@ -10,19 +10,14 @@
 // on every load.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "process_footprint.h"
 #include "reload_rounds.h"
 #include "vst3_test_host.h"
 
 namespace vst3_test {
 namespace {
 
-using hardening::libraryMapped;
-using plugin_test::roundShape;
 using plugin_test::roundThreshold;
 
 // Two blocks, an automation point inside the second; what went wrong, or "".
@@ -43,36 +38,10 @@ std::string drive(Plugin& plugin, int channels, int round) {
     return "";
 }
 
-std::string runRound(const std::string& path, int round) {
-    const plugin_test::RoundShape shape = roundShape(round);
-    {
-        Vst3File file(path);
-        if (!file.ok()) return "the binary did not load, enter or give its factory";
-        if (!libraryMapped(path)) return "the binary is loaded but cannot be seen loaded";
-        std::vector<std::unique_ptr<Plugin>> plugins;
-        std::vector<int> channels;
-        for (int k = 0; k < (shape.two ? 2 : 1); ++k) {
-            const ClassShape& which = kClasses[k == 0 ? shape.plugin : 1];
-            plugins.push_back(std::make_unique<Plugin>(file, which));
-            channels.push_back(which.channels);
-            if (!plugins.back()->ok() || !plugins.back()->activate()) return "no instance made and activated";
-        }
-        std::string failure;
-        auto audio = [&] {
-            for (size_t k = 0; k < plugins.size() && failure.empty(); ++k) {
-                failure = drive(*plugins[k], channels[k], round);
-            }
-        };
-        plugin_test::runAudio(shape.audioThread, audio);
-        if (!failure.empty()) return failure;
-    }
-    if (libraryMapped(path)) return "the binary stayed loaded after it was freed";
-    return "";
-}
-
 TEST(Vst3Reload, ThousandsOfRoundsLeaveNothingBehind) {
     const std::string path = VORLIX_VST3_BINARY;
-    plugin_test::expectRoundsLeaveNothingBehind(path, [&](int round) { return runRound(path, round); });
+    plugin_test::expectRoundsLeaveNothingBehind(
+        path, [&](int round) { return plugin_test::loadUseAndFree<Vst3File, Plugin>(path, round, kClasses, drive); });
 }
 
 }  // namespace
