@@ -113,7 +113,7 @@ protected:
         EXPECT_EQ(result.popped, 0u) << name;
         return result.value;
     }
-    plugin_test::SharedObject object{VORLIX_VST3_BINARY};
+    SharedObject object{VORLIX_VST3_BINARY};
 };
 INSTANTIATE_TEST_SUITE_P(Residue, Vst3Stack, ::testing::Values(0u, 4u, 8u, 12u));
 

@@ -143,16 +143,8 @@ private:
     bool active_ = false;
 };
 
-// The buffers, the module's samples and states every plug-in test shares.
-using plugin_test::Buffers;
-using plugin_test::edgyNoise;
-using plugin_test::firstDifference;
-using plugin_test::kSharings;
-using plugin_test::moduleOutput;
-using plugin_test::Sharing;
-using plugin_test::stateCases;
-using plugin_test::StateCase;
-using plugin_test::stateOf;
-using plugin_test::Stretch;
+// The buffers, the module's samples and states every plug-in test shares
+// (samples.h).
+using namespace plugin_test;
 
 }  // namespace vst3_test
