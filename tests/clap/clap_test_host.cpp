@@ -1,19 +1,9 @@
 #include "clap_test_host.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 
-#include "host_instance.h"
-#include "sample_reference.h"
-#include "module_library.h"
 
 namespace clap_test {
 
@@ -56,31 +46,9 @@ int64_t writeStream(const clap_ostream_t* stream, const void* buffer, uint64_t s
 
 }  // namespace
 
-namespace {
-
-#if defined(_WIN32)
-// A Windows host finds clap_entry as any export; its address is the data's.
-void* openFile(const std::string& path) { return reinterpret_cast<void*>(LoadLibraryA(path.c_str())); }
-const void* findEntry(void* handle) {
-    const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), "clap_entry");
-    const void* entry = nullptr;
-    static_assert(sizeof entry == sizeof address, "exports are address-sized");
-    std::memcpy(&entry, &address, sizeof entry);
-    return entry;
-}
-void closeFile(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
-#else
-void* openFile(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-const void* findEntry(void* handle) { return dlsym(handle, "clap_entry"); }
-void closeFile(void* handle) { dlclose(handle); }
-#endif
-
-}  // namespace
-
-ClapFile::ClapFile(const std::string& path) {
-    handle_ = openFile(path);
-    if (handle_ == nullptr) return;
-    entry = static_cast<const clap_plugin_entry_t*>(findEntry(handle_));
+ClapFile::ClapFile(const std::string& path) : object_(path) {
+    // A Windows host finds clap_entry as any export; its address is the data's.
+    entry = static_cast<const clap_plugin_entry_t*>(object_.symbol("clap_entry"));
     if (entry == nullptr || !entry->init(path.c_str())) {
         entry = nullptr;
         return;
@@ -90,7 +58,6 @@ ClapFile::ClapFile(const std::string& path) {
 
 ClapFile::~ClapFile() {
     if (entry != nullptr) entry->deinit();
-    if (handle_ != nullptr) closeFile(handle_);
 }
 
 EventList::EventList() : list_{this, count, get} { events_.reserve(64); }
@@ -205,64 +172,6 @@ bool Plugin::load(const std::vector<uint8_t>& bytes, size_t chunk, bool failRead
     MemoryStream memory{&copy, 0, chunk, failReads};
     const clap_istream_t stream{&memory, readStream};
     return state->load(plugin_, &stream);
-}
-
-Buffers::Buffers(int channels, size_t frames, float threshold) {
-    for (int c = 0; c < channels; ++c) {
-        in.push_back(edgyNoise(frames, threshold, 7u + static_cast<uint32_t>(c)));
-        out.emplace_back(frames, -1234.5f);
-    }
-    for (int c = 0; c < channels; ++c) {
-        inputPointers[c] = in[static_cast<size_t>(c)].data();
-        outputPointers[c] = out[static_cast<size_t>(c)].data();
-    }
-}
-
-std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> values(-3.0f * threshold, 3.0f * threshold);
-    const float oddities[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 1e-41f, 2.0f * threshold,
-                              -2.0f * threshold, std::nextafter(2.0f * threshold, 10.0f * threshold)};
-    std::vector<float> samples(frames);
-    for (size_t k = 0; k < frames; ++k) {
-        samples[k] = k % 13 == 5 ? oddities[(k / 13) % (sizeof oddities / sizeof oddities[0])] : values(random);
-    }
-    return samples;
-}
-
-std::vector<float> moduleOutput(const std::vector<float>& input, float threshold) {
-#if !VORLIX_CLAP_COMPARE_WITH_LIBRARY
-    // No module library of this processor to load: its samples as written
-    // out in host/sample_reference.h, which the library's own tests hold it
-    // to, bit for bit.
-    std::vector<float> result(input.size());
-    for (size_t k = 0; k < input.size(); ++k) result[k] = vorlix_host::literalSaturate(input[k], threshold);
-    return result;
-#else
-    static vorlix_host::ModuleLibrary library(VORLIX_LIBRARY_PATH);
-    if (!library.loaded() || input.empty()) return std::vector<float>(input.size(), -1.0f);
-    vorlix_host::HostInstance instance(library);
-    instance.create();
-    instance.connectAudioPins(input.size());
-    instance.setSampleRate(48000.0f);
-    instance.open();
-    std::memcpy(instance.buffer(0), input.data(), input.size() * sizeof(float));
-    instance.buffer(1)[0] = threshold;
-    instance.process(0, static_cast<int32_t>(input.size()));
-    const float* output = instance.buffer(2);
-    std::vector<float> result(output, output + input.size());
-    instance.close();
-    return result;
-#endif
-}
-
-long firstDifference(const std::vector<float>& got, const std::vector<float>& want) {
-    if (got.size() != want.size()) return static_cast<long>(got.size() < want.size() ? got.size() : want.size());
-    for (size_t k = 0; k < got.size(); ++k) {
-        if (!vorlix_host::sameSample(got[k], want[k])) return static_cast<long>(k);
-    }
-    return -1;
 }
 
 }  // namespace clap_test

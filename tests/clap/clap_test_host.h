@@ -14,6 +14,8 @@
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
 #include "clap/plugin-factory.h"
+#include "samples.h"
+#include "shared_object.h"
 
 namespace clap_test {
 
@@ -40,7 +42,7 @@ public:
     const clap_plugin_factory_t* factory = nullptr;
 
 private:
-    void* handle_ = nullptr;
+    plugin_test::SharedObject object_;
 };
 
 // Parameter events for one block, in the order given.
@@ -106,29 +108,8 @@ private:
     bool active_ = false;
 };
 
-// One block's buffers: each channel's input (edgy noise) and output (a
-// sentinel), with the pointer arrays process() takes.
-struct Buffers {
-    Buffers(int channels, size_t frames, float threshold = 0.5f);
-    float* const* inputs() { return inputPointers; }
-    float* const* outputs() { return outputPointers; }
-    std::vector<std::vector<float>> in, out;
-    float* inputPointers[2] = {};
-    float* outputPointers[2] = {};
-};
-
-// Noise over -3T..3T with the inputs that matter at the curve's edges mixed
-// in: both zeros, both infinities, a subnormal, and values right at 2T.
-std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed);
-
-// The module's samples for `input` at threshold `threshold`: the module
-// library itself (vorlix.so, or the 32-bit vorlix.dll) driven through its
-// own entry points in one call; in the x64 Windows build, which can load no
-// module library of the host's (that one is 32-bit), the samples as
-// host/sample_reference.h writes them out.
-std::vector<float> moduleOutput(const std::vector<float>& input, float threshold);
-
-// Index of the first sample whose bits differ (both NaN counts as equal), or -1.
-long firstDifference(const std::vector<float>& got, const std::vector<float>& want);
+// The buffers, the module's samples and states every plug-in test shares
+// (samples.h).
+using namespace plugin_test;
 
 }  // namespace clap_test

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "allocation_counter.h"
+#include "failed_allocations.h"
 #include "clap_test_host.h"
 
 namespace clap_test {
@@ -57,28 +58,7 @@ TEST_P(ClapRealTime, ProcessAllocatesNothing) {
 TEST_P(ClapRealTime, AFailedAllocationRefusesThePluginOrItsActivationAndLeaksNothing) {
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(hardening::watchLibraryAt(reinterpret_cast<const void*>(file.entry->init)));
-    for (int64_t succeeding = 0;; ++succeeding) {
-        hardening::resetHeapTally();
-        hardening::failLibraryAllocationAfter(succeeding);
-        bool failed = false;
-        {
-            Plugin plugin(file, GetParam());
-            const bool active = plugin.ok() && plugin.activate();
-            failed = hardening::libraryAllocationFailed();
-            hardening::failLibraryAllocationAfter(-1);
-            if (failed) {
-                EXPECT_FALSE(active) << "allocation " << succeeding << " failed";
-            } else {
-                ASSERT_TRUE(active);
-                ASSERT_GT(succeeding, 1);
-                Buffers buffers(GetParam().channels, 100);
-                plugin.process(buffers.inputs(), buffers.outputs(), 100);
-                EXPECT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.5f)), -1);
-            }
-        }
-        EXPECT_EQ(hardening::heapTally().libraryBytesHeld, 0) << "after failing allocation " << succeeding;
-        if (!failed) break;
-    }
+    plugin_test::expectFailedAllocationsRefusedAndLeakingNothing<Plugin>(file, GetParam());
 }
 
 }  // namespace

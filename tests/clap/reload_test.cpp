@@ -9,49 +9,15 @@
 // linked the C++ runtime would take a TLS index and heap on every load.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <iostream>
-#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "clap_test_host.h"
-#include "process_footprint.h"
+#include "reload_rounds.h"
 
 namespace clap_test {
 namespace {
 
-using hardening::libraryMapped;
-using hardening::ProcessFootprint;
-using hardening::processFootprint;
-
-#if defined(VORLIX_SANITIZED)
-constexpr int kRounds = 200;  // each load costs the sanitizer runtimes far more
-#else
-constexpr int kRounds = 3000;
-#endif
-
-// Memory the rounds may leave for good, over all rounds after the first of
-// each shape: a leak of a few bytes per round exceeds it.
-#if defined(_WIN32)
-constexpr int64_t kMemoryBound = 256 * 1024;  // private bytes, page-granular
-#else
-constexpr int64_t kMemoryBound = 16 * 1024;  // bytes of C heap in use
-#endif
-
-// A round's shape: which plug-in, whether a second one runs beside it, and
-// whether its audio runs on this thread or on a thread started while the
-// file is loaded (which the file then sees come and go).
-struct Shape {
-    const PluginShape& plugin;
-    bool two;
-    bool audioThread;
-};
-Shape shapeOf(int round) { return {kPlugins[round % 2], round % 4 >= 2, round % 3 == 1}; }
-constexpr int kShapes = 12;
-
-double thresholdOf(int round) { return 0.05 + static_cast<double>(round % 37) * 0.125; }
+using plugin_test::roundThreshold;
 
 // Two blocks, the threshold changed inside the second; what went wrong, or "".
 std::string drive(Plugin& plugin, int channels, int round) {
@@ -59,83 +25,22 @@ std::string drive(Plugin& plugin, int channels, int round) {
     if (plugin.process(first.inputs(), first.outputs(), 64) != CLAP_PROCESS_CONTINUE) return "process refused";
     Buffers second(channels, 64);
     EventList events;
-    events.add(20, thresholdOf(round));
+    events.add(20, roundThreshold(round));
     plugin.process(second.inputs(), second.outputs(), 64, &events);
-    const auto want = static_cast<float>(thresholdOf(round));
+    const auto want = static_cast<float>(roundThreshold(round));
     for (size_t c = 0; c < second.in.size(); ++c) {
         if (firstDifference(first.out[c], moduleOutput(first.in[c], 0.5f)) != -1)
             return "channel " + std::to_string(c) + ": wrong samples in the first block";
-        std::vector<float> expected = moduleOutput({second.in[c].begin(), second.in[c].begin() + 20}, 0.5f);
-        const std::vector<float> rest = moduleOutput({second.in[c].begin() + 20, second.in[c].end()}, want);
-        expected.insert(expected.end(), rest.begin(), rest.end());
-        if (firstDifference(second.out[c], expected) != -1)
+        if (firstDifference(second.out[c], moduleOutput(second.in[c], {{0, 20, 0.5f}, {20, 64, want}})) != -1)
             return "channel " + std::to_string(c) + ": wrong samples after the change";
     }
     return "";
 }
 
-std::string runRound(const std::string& path, int round) {
-    const Shape shape = shapeOf(round);
-    {
-        ClapFile file(path);
-        if (!file.ok()) return "the file did not load";
-        if (!libraryMapped(path)) return "the file is loaded but cannot be seen loaded";
-        std::vector<std::unique_ptr<Plugin>> plugins;
-        std::vector<int> channels;
-        for (int k = 0; k < (shape.two ? 2 : 1); ++k) {
-            const PluginShape& which = k == 0 ? shape.plugin : kPlugins[1];
-            plugins.push_back(std::make_unique<Plugin>(file, which));
-            channels.push_back(which.channels);
-            if (!plugins.back()->ok() || !plugins.back()->activate()) return "no plug-in made and activated";
-        }
-        std::string failure;
-        auto audio = [&] {
-            for (size_t k = 0; k < plugins.size() && failure.empty(); ++k) {
-                failure = drive(*plugins[k], channels[k], round);
-            }
-        };
-        if (shape.audioThread) {
-            std::thread worker(audio);
-            worker.join();
-        } else {
-            audio();
-        }
-        if (!failure.empty()) return failure;
-    }
-    if (libraryMapped(path)) return "the file stayed loaded after it was freed";
-    return "";
-}
-
-void report(const char* when, const ProcessFootprint& f) {
-    std::cout << "  " << when << ": memory " << f.memoryBytes << " bytes, mappings " << f.mappings
-              << ", free TLS indices " << f.freeTlsSlots << ", free FLS indices " << f.freeFlsSlots << "\n";
-}
-
 TEST(ClapReload, ThousandsOfRoundsLeaveNothingBehind) {
     const std::string path = VORLIX_CLAP_FILE;
-    ASSERT_FALSE(libraryMapped(path)) << "the file is loaded before the first round";
-    ProcessFootprint first;
-    for (int round = 0; round < kRounds; ++round) {
-        ASSERT_EQ(runRound(path, round), "") << "round " << round;
-        if (round + 1 == kShapes) first = processFootprint();
-        // An index taken per load ends the process about a thousand loads
-        // in: say so well before.
-        if (round > kShapes && round % 100 == 0) {
-            const ProcessFootprint now = processFootprint();
-            ASSERT_EQ(now.freeTlsSlots, first.freeTlsSlots) << "TLS indices taken by round " << round;
-            ASSERT_EQ(now.freeFlsSlots, first.freeFlsSlots) << "FLS indices taken by round " << round;
-        }
-    }
-    const ProcessFootprint last = processFootprint();
-    std::cout << kRounds << " rounds of load, use and free of " << path << ":\n";
-    report("after the first round of each shape", first);
-    report("after the last round", last);
-#if !defined(VORLIX_SANITIZED)  // the sanitizers hold freed memory and mappings back on purpose
-    EXPECT_LE(last.memoryBytes - first.memoryBytes, kMemoryBound);
-    EXPECT_EQ(last.mappings, first.mappings);
-#endif
-    EXPECT_EQ(last.freeTlsSlots, first.freeTlsSlots);
-    EXPECT_EQ(last.freeFlsSlots, first.freeFlsSlots);
+    plugin_test::expectRoundsLeaveNothingBehind(
+        path, [&](int round) { return plugin_test::loadUseAndFree<ClapFile, Plugin>(path, round, kPlugins, drive); });
 }
 
 }  // namespace

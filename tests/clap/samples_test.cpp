@@ -228,24 +228,9 @@ TEST_P(ClapPlugin, MissingBuffersGetSilenceOrNothing) {
     EXPECT_EQ(plugin.process(nullptr, nullptr, 64, nullptr, nullptr, false), CLAP_PROCESS_CONTINUE);
 }
 
-// Buffers shared the ways a host may share them: channel c's output is
-// channel `source[c]`'s input.
-struct Sharing {
-    const char* name;
-    int channels;
-    int source[2];
-};
-
 TEST(ClapSharing, InPlaceAndCrossedBuffersGiveTheModulesSamples) {
-    const Sharing cases[] = {
-        {"mono in place", 1, {0, 0}},
-        {"stereo, each in place", 2, {0, 1}},
-        {"stereo, left writes over the right input", 2, {1, -1}},
-        {"stereo, right writes over the left input", 2, {-1, 0}},
-        {"stereo, swapped", 2, {1, 0}},
-    };
     ClapFile file;
-    for (const Sharing& c : cases) {
+    for (const Sharing& c : kSharings) {
         for (uint32_t frames : {1u, 255u, 1000u}) {
             Plugin plugin(file, kPlugins[c.channels - 1]);
             ASSERT_TRUE(plugin.ok());
@@ -260,11 +245,8 @@ TEST(ClapSharing, InPlaceAndCrossedBuffersGiveTheModulesSamples) {
             events.add(frames / 2, 0.25);  // a split inside, too
             plugin.process(buffers.inputs(), outputs, frames, &events);
             for (int ch = 0; ch < c.channels; ++ch) {
-                const auto& in = original[static_cast<size_t>(ch)];
-                const auto half = static_cast<std::ptrdiff_t>(frames / 2);
-                std::vector<float> want = moduleOutput({in.begin(), in.begin() + half}, 0.5f);
-                const std::vector<float> rest = moduleOutput({in.begin() + half, in.end()}, 0.25f);
-                want.insert(want.end(), rest.begin(), rest.end());
+                const std::vector<float> want =
+                    moduleOutput(original[static_cast<size_t>(ch)], {{0, frames / 2, 0.5f}, {frames / 2, frames, 0.25f}});
                 const std::vector<float> got(outputs[ch], outputs[ch] + frames);
                 EXPECT_EQ(firstDifference(got, want), -1) << c.name << ", channel " << ch << ", " << frames << " frames";
             }

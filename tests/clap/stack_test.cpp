@@ -11,6 +11,7 @@
 
 #include "clap_test_host.h"
 #include "misaligned_call.h"
+#include "stack_words.h"
 
 namespace clap_test {
 namespace {
@@ -24,19 +25,9 @@ void noRequest(const clap_host_t*) {}
 const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,  "vorlix stack tests", "The Vorlix authors", "", "0",
                            noExtension,       noRequest, noRequest,            noRequest};
 
-// A double goes on the stack as two words, the low one first.
-uint32_t lowWord(double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return static_cast<uint32_t>(bits);
-}
-uint32_t highWord(double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return static_cast<uint32_t>(bits >> 32);
-}
-
-bool answer(uint32_t value) { return (value & 0xffu) != 0; }  // a bool comes back in AL
+using plugin_test::answer;
+using plugin_test::highWord;
+using plugin_test::lowWord;
 
 // A saved state, written and read whole.
 struct Saved {

@@ -13,18 +13,6 @@
 namespace clap_test {
 namespace {
 
-std::vector<uint8_t> stateOf(float threshold, uint32_t version = 1, const char* tag = "VXTH") {
-    std::vector<uint8_t> bytes(12);
-    std::memcpy(bytes.data(), tag, 4);
-    uint32_t bits = 0;
-    std::memcpy(&bits, &threshold, sizeof bits);
-    for (int k = 0; k < 4; ++k) {
-        bytes[static_cast<size_t>(4 + k)] = static_cast<uint8_t>(version >> (8 * k));
-        bytes[static_cast<size_t>(8 + k)] = static_cast<uint8_t>(bits >> (8 * k));
-    }
-    return bytes;
-}
-
 class ClapState : public ::testing::TestWithParam<PluginShape> {
 protected:
     ClapFile file;
@@ -57,34 +45,7 @@ TEST_P(ClapState, ARoundTripKeepsTheThresholdAndItsSamples) {
 }
 
 TEST_P(ClapState, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        bool accepted;
-        float threshold;  // after the load; 3 as before it when refused
-    };
-    std::vector<uint8_t> longer = stateOf(1.0f);
-    longer.push_back(0);
-    std::vector<uint8_t> shorter = stateOf(1.0f);
-    shorter.pop_back();
-    const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {
-        {"in range", stateOf(1.0f), true, 1.0f},
-        {"the lowest", stateOf(0.01f), true, 0.01f},
-        {"empty", {}, false, 3.0f},
-        {"a byte short", shorter, false, 3.0f},
-        {"a byte long", longer, false, 3.0f},
-        {"another tag", stateOf(1.0f, 1, "VXTX"), false, 3.0f},
-        {"version 0", stateOf(1.0f, 0), false, 3.0f},
-        {"version 2", stateOf(1.0f, 2), false, 3.0f},
-        {"NaN", stateOf(std::numeric_limits<float>::quiet_NaN()), false, 3.0f},
-        {"above the range", stateOf(20.0f), true, 10.0f},
-        {"infinite", stateOf(inf), true, 10.0f},
-        {"below the range", stateOf(1e-9f), true, 0.01f},
-        {"negative", stateOf(-1.0f), true, 0.01f},
-        {"negative zero", stateOf(-0.0f), true, 0.01f},
-    };
-    for (const Case& c : cases) {
+    for (const StateCase& c : stateCases()) {
         Plugin plugin(file, GetParam());
         ASSERT_TRUE(plugin.ok());
         EventList set;

@@ -405,24 +405,9 @@ TEST_P(Vst3Plugin, MissingBuffersGetSilenceOrNothingAndDoublesAreRefused) {
     EXPECT_EQ(idle.out[0][0], -1234.5f);
 }
 
-// Buffers shared the ways a host may share them: channel c's output is
-// channel `source[c]`'s input.
-struct Sharing {
-    const char* name;
-    int channels;
-    int source[2];
-};
-
 TEST(Vst3Sharing, InPlaceAndCrossedBuffersGiveTheModulesSamples) {
-    const Sharing cases[] = {
-        {"mono in place", 1, {0, 0}},
-        {"stereo, each in place", 2, {0, 1}},
-        {"stereo, left writes over the right input", 2, {1, -1}},
-        {"stereo, right writes over the left input", 2, {-1, 0}},
-        {"stereo, swapped", 2, {1, 0}},
-    };
     Vst3File file;
-    for (const Sharing& c : cases) {
+    for (const Sharing& c : kSharings) {
         for (uint32_t frames : {1u, 255u, 1000u}) {
             Plugin plugin(file, kClasses[c.channels - 1]);
             ASSERT_TRUE(plugin.ok());

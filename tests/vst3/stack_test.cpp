@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "misaligned_call.h"
+#include "stack_words.h"
 #include "vst3_test_host.h"
 
 namespace vst3_test {
@@ -24,19 +25,9 @@ using vorlix_host::CallResult;
 using vorlix_host::entryOf;
 using vorlix_host::Word;
 
-// A double goes on the stack as two words, the low one first.
-uint32_t lowWord(double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return static_cast<uint32_t>(bits);
-}
-uint32_t highWord(double value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return static_cast<uint32_t>(bits >> 32);
-}
-
-bool answer(uint32_t value) { return (value & 0xffu) != 0; }  // a bool comes back in AL
+using plugin_test::answer;
+using plugin_test::highWord;
+using plugin_test::lowWord;
 
 // A saved state, written and read whole, as a stream a host hands over.
 struct Saved {

@@ -53,39 +53,8 @@ TEST_P(Vst3State, ARoundTripKeepsTheThresholdAndItsSamples) {
     }
 }
 
-struct BadState {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    bool accepted;
-    float threshold;  // after the load; 3 as before it when refused
-};
-
-std::vector<BadState> badStates() {
-    std::vector<uint8_t> longer = stateOf(1.0f);
-    longer.push_back(0);
-    std::vector<uint8_t> shorter = stateOf(1.0f);
-    shorter.pop_back();
-    const float inf = std::numeric_limits<float>::infinity();
-    return {
-        {"in range", stateOf(1.0f), true, 1.0f},
-        {"the lowest", stateOf(0.01f), true, 0.01f},
-        {"empty", {}, false, 3.0f},
-        {"a byte short", shorter, false, 3.0f},
-        {"a byte long", longer, false, 3.0f},
-        {"another tag", stateOf(1.0f, 1, "VXTX"), false, 3.0f},
-        {"version 0", stateOf(1.0f, 0), false, 3.0f},
-        {"version 2", stateOf(1.0f, 2), false, 3.0f},
-        {"NaN", stateOf(std::numeric_limits<float>::quiet_NaN()), false, 3.0f},
-        {"above the range", stateOf(20.0f), true, 10.0f},
-        {"infinite", stateOf(inf), true, 10.0f},
-        {"below the range", stateOf(1e-9f), true, 0.01f},
-        {"negative", stateOf(-1.0f), true, 0.01f},
-        {"negative zero", stateOf(-0.0f), true, 0.01f},
-    };
-}
-
 TEST_P(Vst3State, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
-    for (const BadState& c : badStates()) {
+    for (const StateCase& c : stateCases()) {
         Plugin plugin(file, GetParam());
         ASSERT_TRUE(plugin.ok());
         setThreshold(plugin, 3.0);
@@ -103,7 +72,7 @@ TEST_P(Vst3State, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
 }
 
 TEST_P(Vst3State, TheControllerFollowsAComponentStateAndRefusesOthers) {
-    for (const BadState& c : badStates()) {
+    for (const StateCase& c : stateCases()) {
         Plugin plugin(file, GetParam());
         ASSERT_TRUE(plugin.ok());
         ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0, positionOf(3.0)), kOk);

@@ -5,11 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <random>
 
-#include "host_instance.h"
-#include "module_library.h"
-#include "sample_reference.h"
 
 namespace vst3_test {
 
@@ -345,88 +341,6 @@ float Plugin::threshold() const {
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-// ------------------------------------------------------------- samples --
-Buffers::Buffers(int channels, size_t frames, float threshold) {
-    for (int c = 0; c < channels; ++c) {
-        in.push_back(edgyNoise(frames, threshold, 7u + static_cast<uint32_t>(c)));
-        out.emplace_back(frames, -1234.5f);
-    }
-    for (int c = 0; c < channels; ++c) {
-        inputPointers[c] = in[static_cast<size_t>(c)].data();
-        outputPointers[c] = out[static_cast<size_t>(c)].data();
-    }
-}
-
-std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> values(-3.0f * threshold, 3.0f * threshold);
-    const float oddities[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 1e-41f, 2.0f * threshold,
-                              -2.0f * threshold, std::nextafter(2.0f * threshold, 10.0f * threshold)};
-    std::vector<float> samples(frames);
-    for (size_t k = 0; k < frames; ++k) {
-        samples[k] = k % 13 == 5 ? oddities[(k / 13) % (sizeof oddities / sizeof oddities[0])] : values(random);
-    }
-    return samples;
-}
-
-std::vector<float> moduleOutput(const std::vector<float>& input, float threshold) {
-#if !VORLIX_VST3_COMPARE_WITH_LIBRARY
-    // No module library of this processor to load: its samples as written
-    // out in host/sample_reference.h, which the library's own tests hold it
-    // to, bit for bit.
-    std::vector<float> result(input.size());
-    for (size_t k = 0; k < input.size(); ++k) result[k] = vorlix_host::literalSaturate(input[k], threshold);
-    return result;
-#else
-    static vorlix_host::ModuleLibrary library(VORLIX_LIBRARY_PATH);
-    if (!library.loaded() || input.empty()) return std::vector<float>(input.size(), -1.0f);
-    vorlix_host::HostInstance instance(library);
-    instance.create();
-    instance.connectAudioPins(input.size());
-    instance.setSampleRate(48000.0f);
-    instance.open();
-    std::memcpy(instance.buffer(0), input.data(), input.size() * sizeof(float));
-    instance.buffer(1)[0] = threshold;
-    instance.process(0, static_cast<int32_t>(input.size()));
-    const float* output = instance.buffer(2);
-    std::vector<float> result(output, output + input.size());
-    instance.close();
-    return result;
-#endif
-}
-
-std::vector<float> moduleOutput(const std::vector<float>& input, const std::vector<Stretch>& stretches) {
-    std::vector<float> result;
-    for (const Stretch& s : stretches) {
-        const auto from = input.begin() + static_cast<std::ptrdiff_t>(s.from);
-        const auto to = input.begin() + static_cast<std::ptrdiff_t>(s.to);
-        const std::vector<float> out = moduleOutput(std::vector<float>(from, to), s.threshold);
-        result.insert(result.end(), out.begin(), out.end());
-    }
-    return result;
-}
-
-long firstDifference(const std::vector<float>& got, const std::vector<float>& want) {
-    if (got.size() != want.size()) return static_cast<long>(got.size() < want.size() ? got.size() : want.size());
-    for (size_t k = 0; k < got.size(); ++k) {
-        if (!vorlix_host::sameSample(got[k], want[k])) return static_cast<long>(k);
-    }
-    return -1;
-}
-
-std::vector<uint8_t> stateOf(float threshold, uint32_t version, const char* tag) {
-    std::vector<uint8_t> bytes(12);
-    std::memcpy(bytes.data(), tag, 4);
-    uint32_t bits = 0;
-    std::memcpy(&bits, &threshold, sizeof bits);
-    for (int k = 0; k < 4; ++k) {
-        bytes[static_cast<size_t>(4 + k)] = static_cast<uint8_t>(version >> (8 * k));
-        bytes[static_cast<size_t>(8 + k)] = static_cast<uint8_t>(bits >> (8 * k));
-    }
-    return bytes;
 }
 
 }  // namespace vst3_test

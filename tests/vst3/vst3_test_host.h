@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "samples.h"
 #include "shared_object.h"
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
@@ -57,7 +58,7 @@ public:
     const void* someCode = nullptr;  // an address inside the plug-in's code
 
 private:
-    SharedObject object_;
+    plugin_test::SharedObject object_;
     bool entered_ = false;
 };
 
@@ -142,39 +143,8 @@ private:
     bool active_ = false;
 };
 
-// One block's buffers: each channel's input (edgy noise) and output (a
-// sentinel), with the pointer arrays process takes.
-struct Buffers {
-    Buffers(int channels, size_t frames, float threshold = 0.5f);
-    float* const* inputs() { return inputPointers; }
-    float* const* outputs() { return outputPointers; }
-    std::vector<std::vector<float>> in, out;
-    float* inputPointers[2] = {};
-    float* outputPointers[2] = {};
-};
-
-// Noise over -3T..3T with the inputs that matter at the curve's edges mixed
-// in: both zeros, both infinities, a subnormal, and values right at 2T.
-std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed);
-
-// The module's samples for `input` at threshold `threshold`: the module
-// library itself (vorlix.so, or the 32-bit vorlix.dll) driven through its
-// own entry points in one call; in the x64 Windows build, which can load no
-// module library of the host's (that one is 32-bit), the samples as
-// host/sample_reference.h writes them out.
-std::vector<float> moduleOutput(const std::vector<float>& input, float threshold);
-
-// `input` run by the module in stretches [from, to) at their thresholds.
-struct Stretch {
-    uint32_t from, to;
-    float threshold;
-};
-std::vector<float> moduleOutput(const std::vector<float>& input, const std::vector<Stretch>& stretches);
-
-// Index of the first sample whose bits differ (both NaN counts as equal), or -1.
-long firstDifference(const std::vector<float>& got, const std::vector<float>& want);
-
-// The 12-byte state of `threshold`, with another version or tag if asked.
-std::vector<uint8_t> stateOf(float threshold, uint32_t version = 1, const char* tag = "VXTH");
+// The buffers, the module's samples and states every plug-in test shares
+// (samples.h).
+using namespace plugin_test;
 
 }  // namespace vst3_test

@@ -1,10 +1,10 @@
 // A loaded shared object and its exported names: dlopen natively,
-// LoadLibrary on Windows, so the test host builds for both.
+// LoadLibrary on Windows, so the test hosts build for both.
 #pragma once
 
 #include <string>
 
-namespace vst3_test {
+namespace plugin_test {
 
 class SharedObject {
 public:
@@ -21,4 +21,4 @@ private:
     void* handle_ = nullptr;
 };
 
-}  // namespace vst3_test
+}  // namespace plugin_test
