@@ -1,20 +1,11 @@
 #include "clap_saturator.h"
 
-#include <cmath>
-#include <limits>
-
 #include "threshold_state.h"
 
 namespace vorlix_clap {
 
-namespace {
-
-constexpr float kNoState = std::numeric_limits<float>::quiet_NaN();
-
-}  // namespace
-
 ClapSaturator::ClapSaturator(const clap_plugin_descriptor_t* descriptor, int channels)
-    : plugin_{}, core_(channels), published_(vorlix_adapter::kThresholdDefault), pending_(kNoState) {
+    : plugin_{}, core_(channels) {
     plugin_.desc = descriptor;
     plugin_.plugin_data = this;
 }
@@ -34,19 +25,9 @@ bool ClapSaturator::activate(double sampleRate) noexcept { return core_.open(sam
 
 void ClapSaturator::deactivate() noexcept { core_.close(); }
 
-float ClapSaturator::currentThreshold() const noexcept {
-    const float pending = pending_.load(std::memory_order_acquire);
-    return std::isnan(pending) ? published_.load(std::memory_order_relaxed) : pending;
-}
-
 void ClapSaturator::takePendingState(const clap_output_events_t* out) noexcept {
-    float pending = pending_.load(std::memory_order_acquire);
-    if (std::isnan(pending)) return;
-    // Published before it leaves `pending_`, so the main thread never reads
-    // the old value in between; a newer state stored meanwhile stays for
-    // the next block.
-    published_.store(pending, std::memory_order_relaxed);
-    pending_.compare_exchange_strong(pending, kNoState, std::memory_order_acq_rel);
+    float pending = 0.0f;
+    if (!handoff_.take(pending)) return;
     core_.setThreshold(static_cast<double>(pending));
     if (out == nullptr || out->try_push == nullptr) return;
     // Tells the host the value the state brought, so its view follows.
@@ -125,7 +106,7 @@ bool ClapSaturator::load(const clap_istream_t* stream) noexcept {
     }
     const vorlix_adapter::ReadThreshold state = vorlix_adapter::readThresholdState(bytes, got);
     if (!state.usable()) return false;
-    pending_.store(state.threshold, std::memory_order_release);
+    handoff_.offer(state.threshold);
     return true;
 }
 

@@ -3,17 +3,17 @@
 //
 // Threads: the host's main thread calls everything but process (and flush
 // while active), which its audio thread calls. The core's threshold belongs
-// to whoever runs the audio; the main thread sees it through `published_`,
-// and a state it loads waits in `pending_` for the next block.
+// to whoever runs the audio; the main thread sees it, and hands a state it
+// loads to the next block, through `handoff_`.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "clap/ext/params.h"
 #include "clap/plugin.h"
 #include "clap/stream.h"
 #include "saturator_core.h"
+#include "threshold_handoff.h"
 
 namespace vorlix_clap {
 
@@ -36,7 +36,7 @@ public:
     int channels() const { return core_.channels(); }
     // The threshold as the main thread sees it: a loaded state not yet
     // applied, else the latest block's.
-    float currentThreshold() const noexcept;
+    float currentThreshold() const noexcept { return handoff_.current(); }
     // Applies the parameter events of `in` at once (no audio).
     void flush(const clap_input_events_t* in) noexcept;
     bool save(const clap_ostream_t* stream) const noexcept;
@@ -44,12 +44,11 @@ public:
 
 private:
     void takePendingState(const clap_output_events_t* out) noexcept;
-    void publish() noexcept { published_.store(core_.threshold(), std::memory_order_relaxed); }
+    void publish() noexcept { handoff_.publish(core_.threshold()); }
 
     clap_plugin_t plugin_;
     vorlix_adapter::SaturatorCore core_;
-    std::atomic<float> published_;
-    std::atomic<float> pending_;  // NaN: none
+    vorlix_adapter::ThresholdHandoff handoff_;
 };
 
 // Whether `event` sets the threshold, and to what.

@@ -1,21 +1,17 @@
 #include "vst3_saturator.h"
 
 #include <cmath>
-#include <limits>
 
 #include "threshold_parameter.h"
 #include "threshold_state.h"
 
 namespace vorlix_vst3 {
 
-// Shared with the main thread without a lock, on every target (i686 too:
-// a library call in their place would be a runtime the plug-in has not).
-static_assert(std::atomic<float>::is_always_lock_free, "the threshold atomics take no lock");
+// The edit controller's value is shared with the audio thread without a
+// lock, on every target, as the threshold is (threshold_handoff.h).
 static_assert(std::atomic<double>::is_always_lock_free, "the controller's value takes no lock");
 
 namespace {
-
-constexpr float kNoState = std::numeric_limits<float>::quiet_NaN();
 
 // The audio bus's buffers if it holds at least `channels` of them.
 template <class Bus>
@@ -50,8 +46,6 @@ void applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
 
 Vst3Saturator::Vst3Saturator(int channels)
     : core_(channels),
-      published_(vorlix_adapter::kThresholdDefault),
-      pending_(kNoState),
       controllerValue_(vorlix_adapter::positionOfThreshold(static_cast<double>(vorlix_adapter::kThresholdDefault))) {}
 
 v3_speaker_arrangement Vst3Saturator::arrangement() const {
@@ -73,19 +67,9 @@ bool Vst3Saturator::setActive(bool active) noexcept {
     return core_.isOpen() || core_.open(sampleRate_);
 }
 
-float Vst3Saturator::currentThreshold() const noexcept {
-    const float pending = pending_.load(std::memory_order_acquire);
-    return std::isnan(pending) ? published_.load(std::memory_order_relaxed) : pending;
-}
-
 void Vst3Saturator::takePendingState(v3_param_changes** reported) noexcept {
-    float pending = pending_.load(std::memory_order_acquire);
-    if (std::isnan(pending)) return;
-    // Published before it leaves `pending_`, so the main thread never reads
-    // the old value in between; a newer state stored meanwhile stays for
-    // the next block.
-    published_.store(pending, std::memory_order_relaxed);
-    pending_.compare_exchange_strong(pending, kNoState, std::memory_order_acq_rel);
+    float pending = 0.0f;
+    if (!handoff_.take(pending)) return;
     core_.setThreshold(static_cast<double>(pending));
     if (reported == nullptr || *reported == nullptr) return;
     // Tells the host the value the state brought, so its controller follows.
@@ -151,7 +135,7 @@ v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
 v3_result Vst3Saturator::loadState(v3_bstream** stream) noexcept {
     const vorlix_adapter::ReadThreshold state = readState(stream);
     if (!state.usable()) return kResultFalse;
-    pending_.store(state.threshold, std::memory_order_release);
+    handoff_.offer(state.threshold);
     return kResultOk;
 }
 

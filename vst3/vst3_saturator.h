@@ -6,8 +6,8 @@
 //
 // Threads: the host's main thread calls everything but process, which its
 // audio thread calls. The core's threshold belongs to whoever runs the
-// audio; the main thread sees it through `published_`, and a state it loads
-// waits in `pending_` for the next block. The edit controller's value is the
+// audio; the main thread sees it, and hands a state it loads to the next
+// block, through `handoff_`. The edit controller's value is the
 // host's view of the parameter, apart from the processor's, as VST3 keeps
 // them: the host moves it (and the processor, through process's parameter
 // changes) itself.
@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "saturator_core.h"
+#include "threshold_handoff.h"
 #include "threshold_state.h"
 #include "travesty/audio_processor.h"
 #include "travesty/bstream.h"
@@ -52,7 +53,7 @@ public:
 
     // The threshold as the main thread sees it: a loaded state not yet
     // applied, else the latest block's.
-    float currentThreshold() const noexcept;
+    float currentThreshold() const noexcept { return handoff_.current(); }
 
     // IComponent's state: the 12 bytes of threshold_state.h.
     v3_result saveState(v3_bstream** stream) const noexcept;
@@ -67,12 +68,11 @@ public:
 
 private:
     void takePendingState(v3_param_changes** reported) noexcept;
-    void publish() noexcept { published_.store(core_.threshold(), std::memory_order_relaxed); }
+    void publish() noexcept { handoff_.publish(core_.threshold()); }
 
     vorlix_adapter::SaturatorCore core_;
     double sampleRate_ = 48000.0;
-    std::atomic<float> published_;
-    std::atomic<float> pending_;  // NaN: none
+    vorlix_adapter::ThresholdHandoff handoff_;
     std::atomic<double> controllerValue_;
 };
 
