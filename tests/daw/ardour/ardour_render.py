@@ -45,8 +45,11 @@ import struct
 import subprocess
 import sys
 import time
-import wave
 import xml.etree.ElementTree as ET
+
+sys.dont_write_bytecode = True  # nothing written into the source folder
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import wav_data  # noqa: E402  (tests/daw/)
 
 RATE = 48000
 SUPERCLOCK_PER_SECOND = 282240000  # Ardour 7's superclock_ticks_per_second
@@ -67,51 +70,6 @@ def fail(message):
 
 
 # ----------------------------------------------------------- WAV files --
-def read_float_wav(path):
-    """(channels, rate, raw little-endian float32 frames) of a float WAV, by
-    its chunks (format 3, or WAVE_FORMAT_EXTENSIBLE with the float GUID)."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    if blob[:4] not in (b"RIFF", b"RF64") or blob[8:12] != b"WAVE":
-        fail(f"{path} is not a WAV file")
-    at, fmt, data = 12, None, None
-    while at + 8 <= len(blob):
-        cid, size = blob[at:at + 4], struct.unpack("<I", blob[at + 4:at + 8])[0]
-        body = blob[at + 8:at + 8 + size]
-        if cid == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-            if fmt[0] == 0xFFFE:  # extensible: the sub-format's first two bytes
-                fmt = (struct.unpack("<H", body[24:26])[0],) + fmt[1:]
-        elif cid == b"data":
-            data = body
-        at += 8 + size + (size & 1)
-    if fmt is None or data is None:
-        fail(f"{path} has no fmt or data chunk")
-    tag, channels, rate, _, _, bits = fmt
-    if tag != 3 or bits != 32:
-        fail(f"{path} is not 32-bit float (format {tag}, {bits} bits)")
-    return channels, rate, data
-
-
-def write_float_wav(path, channels, data):
-    fmt = struct.pack("<HHIIHH", 3, channels, RATE, RATE * 4 * channels, 4 * channels, 32)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        f.write(b"data" + struct.pack("<I", len(data)) + data)
-
-
-def read_recording(path):
-    """A 16-bit PCM mono recording at 48 kHz as floats: x / 32768 is exact."""
-    if not os.path.exists(path):
-        fail(f"{path} is missing (Debian's alsa-utils installs it)")
-    with wave.open(path, "rb") as w:
-        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
-            fail(f"{path}: expected 16-bit mono at {RATE} Hz")
-        raw = w.readframes(w.getnframes())
-    return [v / 32768.0 for v in struct.unpack(f"<{len(raw) // 2}h", raw)]
-
-
 def pack(values):
     return array.array("f", values).tobytes()
 
@@ -286,8 +244,8 @@ class Mismatch(Exception):
 
 
 def compare(export_path, expected_path, channels, frames, position, source):
-    got_channels, got_rate, got = read_float_wav(export_path)
-    want_channels, _, want = read_float_wav(expected_path)
+    got_channels, got_rate, got = wav_data.read_float_wav(export_path)
+    want_channels, _, want = wav_data.read_float_wav(expected_path)
     if (got_channels, got_rate) != (channels, RATE) or want_channels != channels:
         fail(f"export has {got_channels} channels at {got_rate} Hz, expected {channels} at {RATE}")
     width = 4 * channels
@@ -374,7 +332,7 @@ def main():
             fail(f"{tool} is missing (Debian's ardour; ./dev test installs it)")
 
     # The recording, as floats: per channel for Ardour, interleaved for vorlix-host.
-    channels = [read_recording(path) for path in args.recordings]
+    channels = [wav_data.read_speech(path, RATE) for path in args.recordings]
     frames = min(len(c) for c in channels)
     width = len(channels)
     per_channel = [array.array("f", c[:frames]) for c in channels]
@@ -383,7 +341,7 @@ def main():
         interleaved[c::width] = values
     frames *= args.repeat
     recording = os.path.join(work, "recording.wav")
-    write_float_wav(recording, width, interleaved.tobytes() * args.repeat)
+    wav_data.write_float_wav(recording, width, interleaved.tobytes() * args.repeat, RATE)
 
     expected = os.path.join(work, "expected.wav")
     if args.format == "none":
@@ -397,7 +355,7 @@ def main():
         # the first and differ from both others.
         for name, change in (("expected", at), ("early", at - 1), ("late", at + 1)):
             thresholds = os.path.join(work, f"thresholds-{name}.wav")
-            write_float_wav(thresholds, 1, pack([first] * change + [second] * (frames - change)))
+            wav_data.write_float_wav(thresholds, 1, pack([first] * change + [second] * (frames - change)), RATE)
             runner.run(name, [args.host, "render", recording, os.path.join(work, name + ".wav"),
                               "--thresh-file", thresholds, "--block", "1", "--format", "wav:float", "--quiet"])
         t_values = (first, second)
@@ -424,7 +382,7 @@ def main():
     channel_files = []
     for c, values in enumerate(per_channel):
         channel_files.append(f"vorlix-in-{c}.wav")
-        write_float_wav(os.path.join(audiofiles, channel_files[-1]), 1, values.tobytes() * args.repeat)
+        wav_data.write_float_wav(os.path.join(audiofiles, channel_files[-1]), 1, values.tobytes() * args.repeat, RATE)
     place_recording(os.path.join(sessions, name + ".ardour"), channel_files, frames, args.position, step,
                     args.format != "none")
 
@@ -438,9 +396,9 @@ def main():
                                        timeout, lambda: compare(export, expected, width, frames,
                                                                 args.position, source))
     if step:
-        body = read_float_wav(export)[2][args.position * 4 * width:]
+        body = wav_data.read_float_wav(export)[2][args.position * 4 * width:]
         for name in ("early", "late"):
-            if read_float_wav(os.path.join(work, name + ".wav"))[2] == body:
+            if wav_data.read_float_wav(os.path.join(work, name + ".wav"))[2] == body:
                 fail(f"the export also equals the render with the step one frame {name}")
         print(f"PASS: the threshold changes at frame {step[1]} of the recording (frame "
               f"{args.position + step[1]} of the session), not one frame early or late")
@@ -450,4 +408,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except wav_data.WavError as error:
+        fail(str(error))

@@ -36,6 +36,10 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zlib
 
+sys.dont_write_bytecode = True  # nothing written into the source folder
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import wav_data  # noqa: E402  (tests/daw/)
+
 RATE = 48000
 PERIOD = 1024
 PRE_ROLL = RATE  # the clips start 1 s into the session
@@ -73,38 +77,13 @@ class StartupRace(Failure):
 
 
 # ------------------------------------------------------------------ WAV --
-def read_wav(path):
-    """(format tag, channels, rate, bits, data bytes) of a RIFF WAVE file."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    if blob[:4] != b"RIFF" or blob[8:12] != b"WAVE":
-        raise Failure(f"{path}: not a WAV file")
-    at, fmt, data = 12, None, None
-    while at + 8 <= len(blob):
-        tag, size = blob[at:at + 4], struct.unpack("<I", blob[at + 4:at + 8])[0]
-        body = blob[at + 8:at + 8 + size]
-        if tag == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-            if fmt[0] == 0xFFFE:  # WAVE_FORMAT_EXTENSIBLE: the sub-format's tag
-                fmt = (struct.unpack("<H", body[24:26])[0],) + fmt[1:]
-        elif tag == b"data":
-            data = body
-        at += 8 + size + (size & 1)
-    if fmt is None or data is None:
-        raise Failure(f"{path}: no fmt or data chunk")
-    return fmt[0], fmt[1], fmt[2], fmt[5], data
-
-
 def write_float_wav(path, channels, frames):
     """frames: interleaved floats; written as 32-bit IEEE float samples."""
     write_float_wav_bytes(path, channels, struct.pack(f"<{len(frames)}f", *frames))
 
 
 def write_float_wav_bytes(path, channels, data):
-    fmt = struct.pack("<HHIIHH", 3, channels, RATE, RATE * 4 * channels, 4 * channels, 32)
-    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+    wav_data.write_float_wav(path, channels, data, RATE)
 
 
 def channels_of(data, width, first, count):
@@ -115,10 +94,9 @@ def channels_of(data, width, first, count):
 
 
 def float_data(path, channels):
-    tag, got_channels, rate, bits, data = read_wav(path)
-    if (tag, got_channels, rate, bits) != (3, channels, RATE, 32):
-        raise Failure(f"{path}: format {tag}, {got_channels} channels, {rate} Hz, {bits} bits; "
-                      f"expected 32-bit float, {channels} channels, {RATE} Hz")
+    got_channels, rate, data = wav_data.read_float_wav(path)
+    if (got_channels, rate) != (channels, RATE):
+        raise Failure(f"{path}: {got_channels} channels, {rate} Hz; expected {channels} channels, {RATE} Hz")
     return data
 
 
@@ -128,10 +106,7 @@ def make_input(path, channels):
     silence; EDGE frames of silence at either end."""
     voices = []
     for name in SOURCES[channels]:
-        tag, ch, rate, bits, data = read_wav(os.path.join(SOUNDS, name))
-        if (tag, ch, rate, bits) != (1, 1, RATE, 16):
-            raise Failure(f"{name}: not 16-bit mono PCM at {RATE} Hz")
-        voices.append([s / 32768.0 for s in struct.unpack(f"<{len(data) // 2}h", data)])
+        voices.append(wav_data.read_speech(os.path.join(SOUNDS, name), RATE))
     length = max(len(v) for v in voices) + 2 * EDGE
     voices = [[0.0] * EDGE + v + [0.0] * (length - EDGE - len(v)) for v in voices]
     frames = []
@@ -664,6 +639,6 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except Failure as failure:
+    except (Failure, wav_data.WavError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         sys.exit(1)
