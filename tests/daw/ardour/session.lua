@@ -17,6 +17,15 @@ local tracks = s:new_audio_track(channels, channels, nil, 1, "vorlix", ARDOUR.Pr
 assert(tracks:size() == 1, "no track")
 local track = tracks:front()
 
+-- Ardour connects a new track to the master bus on a thread of its own, and
+-- a busy machine may save the session before it has: the track would then
+-- reach no output. Each output goes to the master's input of its number here.
+local out, master_in = track:output(), s:master_out():input()
+for i = 0, channels - 1 do
+  local from, to = out:nth(i), master_in:nth(i):name()
+  assert(out:connect(from, to, nil) == 0 and from:connected_to(to), "the track is not connected to the master bus")
+end
+
 if kind == "NONE" then
   -- The control: the same track with no plug-in.
   print("processor: none")
