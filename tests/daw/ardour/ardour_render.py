@@ -18,8 +18,8 @@ DIR, so nothing of the machine's own Ardour set-up or plug-in cache is used:
      the track: a mono track feeds a mono master with no panner, and a
      stereo track's panner, left at its default, passes each channel as it is)
   2. (VST3) ardour-vst3-scanner -f BUNDLE, which fills Ardour's plug-in cache
-  3. ardour7-lua session.lua ...  the track, the plug-in first in it, its
-     threshold set, the session saved
+  3. ardour7-lua session.lua ...  the track, connected to the master bus,
+     the plug-in first in it, its threshold set, the session saved
   4. the recording goes into the .ardour file: its sources, one region at
      POSITION frames, no fades, the session range 0 .. POSITION + length;
      with --step, the threshold's automation list, Discrete, in Play, T1
