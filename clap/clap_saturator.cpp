@@ -79,32 +79,14 @@ void ClapSaturator::flush(const clap_input_events_t* in) noexcept {
 
 bool ClapSaturator::save(const clap_ostream_t* stream) const noexcept {
     if (stream == nullptr || stream->write == nullptr) return false;
-    uint8_t bytes[vorlix_adapter::kStateSize];
-    vorlix_adapter::writeThresholdState(currentThreshold(), bytes);
-    size_t written = 0;
-    while (written < sizeof bytes) {
-        const int64_t step = stream->write(stream, bytes + written, sizeof bytes - written);
-        if (step <= 0) return false;
-        written += static_cast<uint64_t>(step) < sizeof bytes - written ? static_cast<size_t>(step)
-                                                                        : sizeof bytes - written;
-    }
-    return true;
+    return vorlix_adapter::writeThresholdStateTo(
+        currentThreshold(), [stream](uint8_t* from, size_t size) { return stream->write(stream, from, size); });
 }
 
 bool ClapSaturator::load(const clap_istream_t* stream) noexcept {
     if (stream == nullptr || stream->read == nullptr) return false;
-    // One byte more than a state holds, so a longer one shows.
-    uint8_t bytes[vorlix_adapter::kStateSize + 1];
-    // Sizes stay size_t: the stream's 64-bit counts are held to the buffer,
-    // which a 32-bit build needs before they index it.
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const int64_t step = stream->read(stream, bytes + got, sizeof bytes - got);
-        if (step < 0) return false;
-        if (step == 0) break;
-        got += static_cast<uint64_t>(step) < sizeof bytes - got ? static_cast<size_t>(step) : sizeof bytes - got;
-    }
-    const vorlix_adapter::ReadThreshold state = vorlix_adapter::readThresholdState(bytes, got);
+    const vorlix_adapter::ReadThreshold state = vorlix_adapter::readThresholdStateFrom(
+        [stream](uint8_t* to, size_t room) { return stream->read(stream, to, room); });
     if (!state.usable()) return false;
     handoff_.offer(state.threshold);
     return true;

@@ -100,36 +100,25 @@ v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
 }
 
 vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept {
-    const vorlix_adapter::ReadThreshold failed{vorlix_adapter::StateVerdict::wrongSize,
-                                               vorlix_adapter::kThresholdDefault};
-    if (stream == nullptr || *stream == nullptr) return failed;
-    // One byte more than a state holds, so a longer one shows.
-    uint8_t bytes[vorlix_adapter::kStateSize + 1];
-    int32_t got = 0;
-    while (got < static_cast<int32_t>(sizeof bytes)) {
-        int32_t step = 0;
-        const v3_result result =
-            v3_cpp_obj(stream)->read(stream, bytes + got, static_cast<int32_t>(sizeof bytes) - got, &step);
-        if (result != kResultOk || step < 0) return failed;
-        if (step == 0) break;
-        got += step < static_cast<int32_t>(sizeof bytes) - got ? step : static_cast<int32_t>(sizeof bytes) - got;
+    if (stream == nullptr || *stream == nullptr) {
+        return {vorlix_adapter::StateVerdict::wrongSize, vorlix_adapter::kThresholdDefault};
     }
-    return vorlix_adapter::readThresholdState(bytes, static_cast<size_t>(got));
+    return vorlix_adapter::readThresholdStateFrom([stream](uint8_t* to, size_t room) -> int64_t {
+        int32_t step = 0;
+        const v3_result result = v3_cpp_obj(stream)->read(stream, to, static_cast<int32_t>(room), &step);
+        return result == kResultOk ? step : -1;
+    });
 }
 
 v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
     if (stream == nullptr || *stream == nullptr) return kInvalidArgument;
-    uint8_t bytes[vorlix_adapter::kStateSize];
-    vorlix_adapter::writeThresholdState(currentThreshold(), bytes);
-    int32_t written = 0;
-    while (written < static_cast<int32_t>(sizeof bytes)) {
-        int32_t step = 0;
-        const v3_result result =
-            v3_cpp_obj(stream)->write(stream, bytes + written, static_cast<int32_t>(sizeof bytes) - written, &step);
-        if (result != kResultOk || step <= 0) return kResultFalse;
-        written += step < static_cast<int32_t>(sizeof bytes) - written ? step : static_cast<int32_t>(sizeof bytes) - written;
-    }
-    return kResultOk;
+    const bool whole = vorlix_adapter::writeThresholdStateTo(
+        currentThreshold(), [stream](uint8_t* from, size_t size) -> int64_t {
+            int32_t step = 0;
+            const v3_result result = v3_cpp_obj(stream)->write(stream, from, static_cast<int32_t>(size), &step);
+            return result == kResultOk ? step : -1;
+        });
+    return whole ? kResultOk : kResultFalse;
 }
 
 v3_result Vst3Saturator::loadState(v3_bstream** stream) noexcept {
