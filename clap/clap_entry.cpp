@@ -11,6 +11,7 @@
 #include "clap/ext/state.h"
 #include "clap/plugin-factory.h"
 #include "clap_saturator.h"
+#include "fixed_text.h"
 #include "threshold_text.h"
 
 namespace vorlix_clap {
@@ -33,14 +34,6 @@ const clap_plugin_descriptor_t kDescriptors[] = {
 constexpr uint32_t kDescriptorCount = sizeof kDescriptors / sizeof kDescriptors[0];
 
 ClapSaturator* instance(const clap_plugin_t* plugin) { return ClapSaturator::of(plugin); }
-
-// Copies `from` into a name field of the headers' fixed size, cut to fit.
-template <size_t size>
-void copyName(char (&to)[size], const char* from) {
-    size_t n = 0;
-    for (; n + 1 < size && from[n] != '\0'; ++n) to[n] = from[n];
-    to[n] = '\0';
-}
 
 // ---------------------------------------------------------------- plug-in --
 bool init(const clap_plugin_t*) { return true; }
@@ -68,7 +61,7 @@ bool audioPortInfo(const clap_plugin_t* plugin, uint32_t index, bool isInput, cl
     // Input and output are a pair the host may give one buffer.
     info->id = isInput ? 0 : 1;
     info->in_place_pair = isInput ? 1 : 0;
-    copyName(info->name, isInput ? "Input" : "Output");
+    vorlix_adapter::copyText(info->name, isInput ? "Input" : "Output");
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
     info->channel_count = static_cast<uint32_t>(channels);
     info->port_type = channels == 2 ? CLAP_PORT_STEREO : CLAP_PORT_MONO;
@@ -85,7 +78,7 @@ bool paramInfo(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) {
     std::memset(info, 0, sizeof *info);
     info->id = kThresholdParamId;
     info->flags = CLAP_PARAM_IS_AUTOMATABLE;
-    copyName(info->name, vorlix_adapter::kThresholdName);
+    vorlix_adapter::copyText(info->name, vorlix_adapter::kThresholdName);
     info->min_value = static_cast<double>(vorlix_adapter::kThresholdMinimum);
     info->max_value = static_cast<double>(vorlix_adapter::kThresholdMaximum);
     info->default_value = static_cast<double>(vorlix_adapter::kThresholdDefault);

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "class_ids.h"
+#include "fixed_text.h"
 #include "threshold_parameter.h"
 #include "threshold_text.h"
 #include "travesty/audio_processor.h"
@@ -53,24 +54,7 @@ const ClassDescription kClasses[] = {
 };
 constexpr int32_t kClassCount = sizeof kClasses / sizeof kClasses[0];
 
-template <size_t N>
-void copyText(char (&to)[N], const char* from) {
-    size_t k = 0;
-    for (; k + 1 < N && from[k] != '\0'; ++k) to[k] = from[k];
-    to[k] = '\0';
-}
-
-// ASCII into VST3's UTF-16 strings.
-void copyText(int16_t* to, size_t size, const char* from) {
-    size_t k = 0;
-    for (; k + 1 < size && from[k] != '\0'; ++k) to[k] = static_cast<int16_t>(static_cast<unsigned char>(from[k]));
-    to[k] = 0;
-}
-
-template <size_t N>
-void copyText(int16_t (&to)[N], const char* from) {
-    copyText(to, N, from);
-}
+using vorlix_adapter::copyText;
 
 // -------------------------------------------------------------- instance --
 struct Instance;
