@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "host_instance.h"
 #include "sample_reference.h"
 #include "process_footprint.h"
+#include "reload_footprint.h"
 
 namespace hardening {
 namespace {
@@ -33,15 +33,6 @@ namespace wire = vorlix_host::wire;
 constexpr int32_t kRounds = 10000;
 constexpr int32_t kBlock = 16;
 constexpr size_t kFrames = 2 * kBlock;
-
-// Memory the rounds may leave for good, summed over all rounds after the
-// first of each shape: a leak of even a few bytes per round exceeds it. (The runtime the
-// DLL once linked lost about 4.4 KB per load.)
-#if defined(_WIN32)
-constexpr int64_t kMemoryBound = 256 * 1024;  // private bytes, page-granular
-#else
-constexpr int64_t kMemoryBound = 16 * 1024;  // bytes of C heap in use
-#endif
 
 // Where a round's work runs: all of it on the test's thread; all of it on a
 // fresh thread; or loaded and freed here and the instances driven on a
@@ -139,41 +130,9 @@ std::string runRound(const std::string& path, int32_t round) {
     return failure;
 }
 
-void report(const char* when, const ProcessFootprint& f) {
-    std::cout << "  " << when << ": memory " << f.memoryBytes << " bytes, mappings " << f.mappings
-              << ", free TLS indices " << f.freeTlsSlots << ", free FLS indices " << f.freeFlsSlots << "\n";
-}
-
 TEST(Reload, TenThousandRoundsLeaveNothingBehind) {
     const std::string path = VORLIX_LIBRARY_PATH;
-    ASSERT_FALSE(libraryMapped(path)) << "the library is loaded before the first round";
-
-    // The first rounds of every shape warm the host up (its first thread
-    // stack, its threads' heap arenas); what they leave is the baseline.
-    ProcessFootprint first;
-    for (int32_t round = 0; round < kRounds; ++round) {
-        const std::string failure = runRound(path, round);
-        ASSERT_EQ(failure, "") << "round " << round;
-        if (round + 1 == kRoundShapes) first = processFootprint();
-        // A library that takes an index per load ends the process once
-        // they run out, about a thousand loads in: say so well before.
-        if (round > kRoundShapes && round % 100 == 0) {
-            const ProcessFootprint now = processFootprint();
-            ASSERT_EQ(now.freeTlsSlots, first.freeTlsSlots) << "TLS indices taken by round " << round;
-            ASSERT_EQ(now.freeFlsSlots, first.freeFlsSlots) << "FLS indices taken by round " << round;
-        }
-    }
-    const ProcessFootprint last = processFootprint();
-    std::cout << kRounds << " rounds of load, use and free:\n";
-    report("after the first round of each shape", first);
-    report("after the last round", last);
-
-#if !defined(VORLIX_SANITIZED)  // the sanitizers hold freed memory and mappings back on purpose
-    EXPECT_LE(last.memoryBytes - first.memoryBytes, kMemoryBound);
-    EXPECT_EQ(last.mappings, first.mappings);
-#endif
-    EXPECT_EQ(last.freeTlsSlots, first.freeTlsSlots);
-    EXPECT_EQ(last.freeFlsSlots, first.freeFlsSlots);
+    expectRoundsLeaveNothingBehind(path, kRounds, kRoundShapes, [&](int round) { return runRound(path, round); });
 }
 
 }  // namespace

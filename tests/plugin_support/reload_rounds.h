@@ -36,10 +36,9 @@ double roundThreshold(int round);
 // `audio` on this thread or on one of its own, started and joined here.
 void runAudio(bool onThread, const std::function<void()>& audio);
 
-// kReloadRounds rounds of `runRound` (what went wrong, or ""), with `path`
-// not loaded before the first; the process holds no more memory (natively no
-// more mappings, on Windows no fewer free TLS and FLS indices) after the last
-// than after the first round of each shape. Fails the running test if not.
+// kReloadRounds rounds of `runRound` (what went wrong, or ""), judged by
+// hardening::expectRoundsLeaveNothingBehind against the first round of each
+// shape (reload_footprint.h).
 void expectRoundsLeaveNothingBehind(const std::string& path, const std::function<std::string(int)>& runRound);
 
 // One round: `path` loaded as a `File`, the plug-ins of the round's shape
