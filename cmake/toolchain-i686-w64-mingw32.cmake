@@ -1,18 +1,8 @@
 # Cross build for the real target: 32-bit x86 Windows, mingw-w64 with the
 # posix thread model. Test programs run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(VORLIX_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${VORLIX_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VORLIX_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${VORLIX_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VORLIX_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-toolchain.cmake)
 
 # The target's code generation and link rules (SSE2 arithmetic, 4-byte
 # stack alignment on entry, static runtime) are in cmake/CompilerFlags.cmake,
