@@ -1,6 +1,8 @@
-// The C library's mathematical functions that a plug-in's main-thread code
-// may call (the adapter's logarithmic scale: pow, log, floor, round), for a
-// Windows DLL that links no C runtime (cmake/WindowsPlugin.cmake).
+// The C library's mathematical functions that a plug-in's code may call
+// (the adapter's logarithmic scale: pow, log, floor, round; the VST3
+// plug-in also runs it on the audio thread, once for each automation
+// point), for a Windows DLL that links no C runtime
+// (cmake/WindowsPlugin.cmake).
 // mingw-w64's import library for msvcrt.dll leaves these names to its own
 // static library, which such a DLL does not link (log10 and the like it does
 // give): here pow and log are msvcrt.dll's own, called through its import
