@@ -26,6 +26,7 @@
 #include "module_library.h"
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
+#include "travesty/edit_controller.h"
 #include "travesty/factory.h"
 
 namespace {
@@ -195,10 +196,14 @@ public:
         }
         active_ = true;
         v3_cpp_obj(processor_)->set_processing(processor_, 1);
-        // The threshold is set once, by a point at the first block's start
-        // (VST3 runs at its five digits, 0.70711: the same cost).
-        const double low = static_cast<double>(0.01f);
-        position_ = std::log(static_cast<double>(bench::kThreshold) / low) / std::log(10.0 / low);
+        // The threshold is set once, by a point at the first block's start,
+        // at the position the plug-in's controller gives for it, as a host
+        // asks (VST3 runs at its five digits, 0.70711: the same cost).
+        v3_edit_controller** controller = nullptr;
+        if (v3_cpp_obj_query_interface(component_, v3_edit_controller_iid, &controller) != V3_OK) return;
+        position_ = v3_cpp_obj(controller)->plain_parameter_to_normalised(controller, 0,
+                                                                          static_cast<double>(bench::kThreshold));
+        v3_cpp_obj_unref(controller);
         changes_ = {&kChangesVtable, this};
         queue_ = {&kQueueVtable, this};
         std::memset(&process_, 0, sizeof process_);
