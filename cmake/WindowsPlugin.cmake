@@ -1,12 +1,13 @@
-# vorlix_windows_plugin(target SUFFIX .ext EXPORTS name...): the plug-in
-# `target` (a MODULE library) as a Windows DLL that a host may load and free
-# any number of times, as vorlix.dll is: no C++ runtime, no threads library,
-# no C start-up code and no thread-local storage, only KERNEL32 and msvcrt
-# and the compiler's helpers (vorlix_runtime_free_dll). Its file is
-# <OUTPUT_NAME><SUFFIX>. It exports what its code marks __declspec(dllexport)
-# (its format's entries, named in EXPORTS) and nothing else: no symbol is
-# exported for want of a mark, and the module's own two entries, which it
-# carries, are built unmarked (VORLIX_ENTRY_POINTS_EMBEDDED).
+# vorlix_windows_plugin(target EXPORTS name...): the plug-in `target` (a
+# MODULE library) as a Windows DLL that a host may load and free any number
+# of times, as vorlix.dll is: no C++ runtime, no threads library, no C
+# start-up code and no thread-local storage, only KERNEL32 and msvcrt and
+# the compiler's helpers (vorlix_runtime_free_dll). It exports what its code
+# marks __declspec(dllexport) (its format's entries, named in EXPORTS) and
+# nothing else: no symbol is exported for want of a mark, and the module's
+# own two entries, which it carries, are built unmarked
+# (VORLIX_ENTRY_POINTS_EMBEDDED). Plug-ins call it through
+# vorlix_plugin_exports (cmake/PluginExports.cmake).
 #
 # Its code is built without exceptions and RTTI, and anything the runtime
 # pieces do not provide fails to link: a guarded static (__cxa_guard_*), a
@@ -20,7 +21,7 @@
 # EXPORTS, imports from KERNEL32.dll and msvcrt.dll only, no TlsAlloc or
 # FlsAlloc, no TLS directory. Elsewhere than Windows this does nothing.
 function(vorlix_windows_plugin target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUFFIX" "EXPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXPORTS")
   if(NOT WIN32)
     return()
   endif()
@@ -36,8 +37,5 @@ function(vorlix_windows_plugin target)
   vorlix_runtime_free_dll(${target})
   target_link_options(${target} PRIVATE -Wl,--exclude-all-symbols)
   set_target_properties(${target} PROPERTIES PREFIX "" VORLIX_PLUGIN_EXPORTS "${arg_EXPORTS}")
-  if(arg_SUFFIX)
-    set_target_properties(${target} PROPERTIES SUFFIX "${arg_SUFFIX}")
-  endif()
   set_property(GLOBAL APPEND PROPERTY VORLIX_WINDOWS_PLUGINS ${target})
 endfunction()
