@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-#include "host_interface.h"
+namespace vorlix {
+struct InstanceRecord;  // the module's record (framework/host_interface.h)
+}
 
 namespace vorlix_adapter {
 
