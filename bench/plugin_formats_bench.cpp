@@ -297,8 +297,8 @@ public:
         : FormatRunner(input), library_(VORLIX_LIBRARY_PATH), host_(library_) {
         if (!library_.loaded() || !host_.create()) return;
         host_.connectAudioPins(kStretch);
-        std::copy(samples_.begin(), samples_.end(), host_.buffer(0));
-        std::fill(host_.buffer(1), host_.buffer(1) + kStretch, bench::kThreshold);
+        std::copy(samples_.begin(), samples_.end(), host_.buffer(vorlix_host::kSignalPin));
+        std::fill(host_.buffer(vorlix_host::kThreshPin), host_.buffer(vorlix_host::kThreshPin) + kStretch, bench::kThreshold);
         host_.open();
         host_.pinState(0, vorlix_host::wire::STATE_STREAMING);
         ready_ = true;
