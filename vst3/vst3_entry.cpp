@@ -97,19 +97,11 @@ struct Instance {
           controller{&kControllerVtable, this},
           requirements{&kRequirementsVtable, this},
           saturator(channels) {}
-    ~Instance() { setHandler(nullptr); }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    void setHandler(v3_component_handler** next) {
-        if (next != nullptr) v3_cpp_obj_ref(next);
-        if (handler != nullptr) v3_cpp_obj_unref(handler);
-        handler = next;
-    }
-
     Face component, processor, controller, requirements;
     std::atomic<uint32_t> references{1};
-    v3_component_handler** handler = nullptr;  // kept for the host; nothing here edits
     Vst3Saturator saturator;
 };
 
@@ -156,7 +148,6 @@ v3_result V3_API initialize(void*, v3_funknown**) { return kResultOk; }
 
 v3_result V3_API terminate(void* self) {
     saturatorOf(self).setActive(false);
-    of(self)->setHandler(nullptr);
     return kResultOk;
 }
 
@@ -302,10 +293,9 @@ v3_result V3_API setParameterNormalized(void* self, v3_param_id id, double norma
     return kResultOk;
 }
 
-v3_result V3_API setComponentHandler(void* self, v3_component_handler** handler) {
-    of(self)->setHandler(handler);
-    return kResultOk;
-}
+// Nothing here edits the parameter or restarts the component, so the host's
+// handler is never called and not kept.
+v3_result V3_API setComponentHandler(void*, v3_component_handler**) { return kResultOk; }
 
 v3_plugin_view** V3_API createView(void*, const char*) { return nullptr; }  // the host's own controls
 
