@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "vst3_test_host.h"
+#include "vst3_test.h"
 
 namespace vst3_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <thread>
 
-#include "vst3_test_host.h"
+#include "vst3_test.h"
 
 namespace vst3_test {
 namespace {

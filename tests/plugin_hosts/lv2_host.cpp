@@ -1,6 +1,6 @@
-#include "lilv_plugin.h"
+#include "lv2_host.h"
 
-namespace lv2_test {
+namespace plugin_hosts::lv2 {
 
 namespace {
 
@@ -47,4 +47,4 @@ const void* PluginInstance::runEntry() const {
     return reinterpret_cast<const void*>(lilv_instance_get_descriptor(instance_)->run);
 }
 
-}  // namespace lv2_test
+}  // namespace plugin_hosts::lv2

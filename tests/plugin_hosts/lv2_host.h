@@ -1,5 +1,6 @@
-// The bundle as a host sees it through lilv: loaded on its own into one
-// lilv world per test program, its plug-ins found by URI and instantiated.
+// A small LV2 host, for the tests and the benchmark: the bundle as a host
+// sees it through lilv, loaded on its own into one lilv world per program,
+// its plug-ins found by URI and instantiated.
 #pragma once
 
 #include <lilv/lilv.h>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace lv2_test {
+namespace plugin_hosts::lv2 {
 
 constexpr const char* kMonoUri = "https://vorlix.example/lv2/vorlix";
 constexpr const char* kStereoUri = "https://vorlix.example/lv2/vorlix-stereo";
@@ -39,4 +40,4 @@ private:
     LilvInstance* instance_ = nullptr;
 };
 
-}  // namespace lv2_test
+}  // namespace plugin_hosts::lv2
