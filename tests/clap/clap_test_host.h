@@ -74,7 +74,8 @@ private:
 
 class Plugin {
 public:
-    Plugin(const ClapFile& file, const PluginShape& shape);
+    // Made for `host`, or for a host offering no extension.
+    Plugin(const ClapFile& file, const PluginShape& shape, const clap_host_t* host = nullptr);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
