@@ -38,8 +38,8 @@ ClapSaturator* instance(const clap_plugin_t* plugin) { return ClapSaturator::of(
 // ---------------------------------------------------------------- plug-in --
 bool init(const clap_plugin_t* plugin) { return instance(plugin)->init(); }
 void destroy(const clap_plugin_t* plugin) { delete instance(plugin); }
-bool activate(const clap_plugin_t* plugin, double sampleRate, uint32_t, uint32_t) {
-    return instance(plugin)->activate(sampleRate);
+bool activate(const clap_plugin_t* plugin, double sampleRate, uint32_t, uint32_t maxFrames) {
+    return instance(plugin)->activate(sampleRate, maxFrames);
 }
 void deactivate(const clap_plugin_t* plugin) { instance(plugin)->deactivate(); }
 bool startProcessing(const clap_plugin_t*) { return true; }

@@ -29,7 +29,10 @@ bool ClapSaturator::init() noexcept {
     return true;
 }
 
-bool ClapSaturator::activate(double sampleRate) noexcept { return core_.open(sampleRate); }
+bool ClapSaturator::activate(double sampleRate, uint32_t maxFrames) noexcept {
+    maxFrames_ = maxFrames;
+    return core_.open(sampleRate);
+}
 
 void ClapSaturator::deactivate() noexcept { core_.close(); }
 
@@ -51,6 +54,7 @@ void ClapSaturator::takePendingState(const clap_output_events_t* out) noexcept {
 }
 
 clap_process_status ClapSaturator::process(const clap_process_t& process) noexcept {
+    if (process.frames_count > maxFrames_) return CLAP_PROCESS_ERROR;
     takePendingState(process.out_events);
     const auto channels = static_cast<uint32_t>(core_.channels());
     const float* const* inputs = nullptr;

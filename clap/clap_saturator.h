@@ -35,7 +35,9 @@ public:
     // that changes the threshold tells the host to read it again, and its
     // thread check where the host offers one.
     bool init() noexcept;
-    bool activate(double sampleRate) noexcept;
+    // A block longer than `maxFrames` is refused (CLAP_PROCESS_ERROR) with
+    // nothing read or written: the host promised no more.
+    bool activate(double sampleRate, uint32_t maxFrames) noexcept;
     void deactivate() noexcept;
     clap_process_status process(const clap_process_t& process) noexcept;
     // on_main_thread: a rescan that a load off the main thread asked for.
@@ -63,6 +65,7 @@ private:
     const clap_host_params_t* hostParams_ = nullptr;
     const clap_host_thread_check_t* hostThreadCheck_ = nullptr;
     std::atomic<bool> rescanWanted_{false};
+    uint32_t maxFrames_ = 0;
     vorlix_adapter::SaturatorCore core_;
     vorlix_adapter::ThresholdHandoff handoff_;
 };

@@ -113,8 +113,8 @@ Plugin::~Plugin() {
     plugin_->destroy(plugin_);
 }
 
-bool Plugin::activate(double sampleRate) {
-    active_ = plugin_->activate(plugin_, sampleRate, 1, 4096) && plugin_->start_processing(plugin_);
+bool Plugin::activate(double sampleRate, uint32_t maxFrames) {
+    active_ = plugin_->activate(plugin_, sampleRate, 1, maxFrames) && plugin_->start_processing(plugin_);
     return active_;
 }
 

@@ -82,7 +82,7 @@ public:
 
     bool ok() const { return plugin_ != nullptr; }
     const clap_plugin_t* plugin() const { return plugin_; }
-    bool activate(double sampleRate = 48000.0);
+    bool activate(double sampleRate = 48000.0, uint32_t maxFrames = 4096);
     void deactivate();
 
     // One block: channel c reads inputs[c] and writes outputs[c] (null for
