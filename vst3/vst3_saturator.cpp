@@ -21,9 +21,10 @@ Bus* busWith(Bus* buses, int32_t count, int channels) {
 }
 
 // Applies the threshold's points of `changes` to `run`, each at its offset;
-// the last point of a queue holds past the block.
-void applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
-    if (changes == nullptr || *changes == nullptr) return;
+// the last point of a queue holds past the block. Whether there was one.
+bool applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
+    if (changes == nullptr || *changes == nullptr) return false;
+    bool applied = false;
     const v3_param_changes* list = v3_cpp_obj(changes);
     const int32_t queues = list->get_param_count(changes);
     for (int32_t q = 0; q < queues; ++q) {
@@ -38,8 +39,10 @@ void applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
             if (points->get_point(queue, p, &offset, &value) != kResultOk) continue;
             run.changeThreshold(offset > 0 ? static_cast<uint32_t>(offset) : 0u,
                                 vorlix_adapter::thresholdAtPosition(value));
+            applied = true;
         }
     }
+    return applied;
 }
 
 }  // namespace
@@ -93,9 +96,9 @@ v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
     if (out != nullptr) out->channel_silence_bitset = 0;
     const uint32_t frames = data.nframes > 0 ? static_cast<uint32_t>(data.nframes) : 0u;
     vorlix_adapter::BlockRun run(core_, inputs, outputs, frames);
-    applyChanges(data.input_params, run);
+    const bool changed = applyChanges(data.input_params, run);
     run.finish();
-    publish();
+    if (changed) saved_.store(core_.threshold(), std::memory_order_relaxed);
     return kResultOk;
 }
 
@@ -113,7 +116,7 @@ vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept {
 v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
     if (stream == nullptr || *stream == nullptr) return kInvalidArgument;
     const bool whole = vorlix_adapter::writeThresholdStateTo(
-        currentThreshold(), [stream](uint8_t* from, size_t size) -> int64_t {
+        savedThreshold(), [stream](uint8_t* from, size_t size) -> int64_t {
             int32_t step = 0;
             const v3_result result = v3_cpp_obj(stream)->write(stream, from, static_cast<int32_t>(size), &step);
             return result == kResultOk ? step : -1;
@@ -124,13 +127,17 @@ v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
 v3_result Vst3Saturator::loadState(v3_bstream** stream) noexcept {
     const vorlix_adapter::ReadThreshold state = readState(stream);
     if (!state.usable()) return kResultFalse;
+    saved_.store(state.threshold, std::memory_order_relaxed);
     handoff_.offer(state.threshold);
     return kResultOk;
 }
 
 void Vst3Saturator::setControllerValue(double normalized) noexcept {
     if (std::isnan(normalized)) return;
-    controllerValue_.store(normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized, std::memory_order_relaxed);
+    const double held = normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
+    controllerValue_.store(held, std::memory_order_relaxed);
+    // Saved from now on; the audio hears of it from the block that carries it.
+    saved_.store(vorlix_adapter::usableThreshold(vorlix_adapter::thresholdAtPosition(held)), std::memory_order_relaxed);
 }
 
 v3_result Vst3Saturator::followComponentState(v3_bstream** stream) noexcept {

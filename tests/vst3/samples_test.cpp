@@ -262,11 +262,18 @@ TEST_P(Vst3Plugin, TextsAreTheCLibrarysOverTheWholeScale) {
 }
 
 TEST_P(Vst3Plugin, TheControllerKeepsTheHostsValueApartFromTheProcessor) {
-    Plugin plugin(file, GetParam());
+    const ClassShape shape = GetParam();
+    Plugin plugin(file, shape);
     ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
     EXPECT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0, 0.75), kOk);
     EXPECT_EQ(plugin.e()->get_parameter_normalised(plugin.controller, 0), 0.75);
-    EXPECT_EQ(plugin.threshold(), 0.5f);  // the processor hears of it through process only
+    // The processor hears of it through process only; the state holds it at once.
+    Buffers buffers(shape.channels, 64);
+    plugin.process(buffers.inputs(), buffers.outputs(), 64);
+    EXPECT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.5f)), -1);
+    EXPECT_EQ(static_cast<double>(plugin.threshold()),
+              plugin.e()->normalised_parameter_to_plain(plugin.controller, 0, 0.75));
     EXPECT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0, 7.0), kOk);
     EXPECT_EQ(plugin.e()->get_parameter_normalised(plugin.controller, 0), 1.0);
     EXPECT_NE(plugin.e()->set_parameter_normalised(plugin.controller, 1, 0.5), kOk);
