@@ -45,6 +45,20 @@ bool applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
     return applied;
 }
 
+// The channels of `outputs` whose first `frames` samples are all zeros, as
+// a bus's silence flags.
+uint64_t silentChannels(float* const* outputs, int channels, uint32_t frames) {
+    uint64_t silent = 0;
+    for (int c = 0; c < channels; ++c) {
+        const float* samples = outputs[c];
+        if (samples == nullptr) continue;
+        uint32_t k = 0;
+        while (k < frames && samples[k] == 0.0f) ++k;
+        if (k == frames) silent |= uint64_t{1} << c;
+    }
+    return silent;
+}
+
 }  // namespace
 
 Vst3Saturator::Vst3Saturator(int channels)
@@ -93,11 +107,15 @@ v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
     v3_audio_bus_buffers* out = busWith(data.outputs, data.num_output_buses, channels);
     const float* const* inputs = in != nullptr ? in->channel_buffers_32 : nullptr;
     float* const* outputs = out != nullptr ? out->channel_buffers_32 : nullptr;
-    if (out != nullptr) out->channel_silence_bitset = 0;
     const uint32_t frames = data.nframes > 0 ? static_cast<uint32_t>(data.nframes) : 0u;
+    core_.setSilentInputs(in != nullptr ? static_cast<uint32_t>(in->channel_silence_bitset) : 0u);
     vorlix_adapter::BlockRun run(core_, inputs, outputs, frames);
     const bool changed = applyChanges(data.input_params, run);
     run.finish();
+    if (out != nullptr) {
+        const bool written = core_.isOpen() && outputs != nullptr;
+        out->channel_silence_bitset = written ? silentChannels(outputs, channels, frames) : 0;
+    }
     if (changed) saved_.store(core_.threshold(), std::memory_order_relaxed);
     return kResultOk;
 }

@@ -50,6 +50,9 @@ public:
     // set_active: opens (allocating, main thread) or closes the core.
     bool setActive(bool active) noexcept;
     bool isActive() const { return core_.isOpen(); }
+    // One block; refused (kInvalidArgument) for doubles. An output channel is flagged silent
+    // exactly when it is all zeros; an input flagged silent skips the module
+    // (SaturatorCore::setSilentInputs).
     v3_result process(v3_process_data& data) noexcept;
 
     // The threshold the state holds: the latest the host set, by a state, by

@@ -295,6 +295,7 @@ v3_result Plugin::process(float* const* inputs, float* const* outputs, uint32_t 
                           ParameterChanges* reported, bool withAudio, int32_t sampleSize) {
     v3_audio_bus_buffers in{};
     in.num_channels = channels_;
+    in.channel_silence_bitset = inputSilenceFlags;
     in.channel_buffers_32 = const_cast<float**>(inputs);
     v3_audio_bus_buffers out{};
     out.num_channels = channels_;
