@@ -73,6 +73,7 @@ v3_speaker_arrangement Vst3Saturator::arrangement() const {
 bool Vst3Saturator::setup(const v3_process_setup& setup) noexcept {
     if (setup.symbolic_sample_size != V3_SAMPLE_32) return false;
     sampleRate_ = setup.sample_rate;
+    maxFrames_ = setup.max_block_size;
     return true;
 }
 
@@ -101,13 +102,15 @@ void Vst3Saturator::takePendingState(v3_param_changes** reported) noexcept {
 
 v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
     if (data.symbolic_sample_size != V3_SAMPLE_32) return kInvalidArgument;
+    // The host's buffers hold no more than it promised in setup_processing.
+    if (data.nframes < 0 || data.nframes > maxFrames_) return kInvalidArgument;
     takePendingState(data.output_params);
     const int channels = core_.channels();
     const v3_audio_bus_buffers* in = busWith(data.inputs, data.num_input_buses, channels);
     v3_audio_bus_buffers* out = busWith(data.outputs, data.num_output_buses, channels);
     const float* const* inputs = in != nullptr ? in->channel_buffers_32 : nullptr;
     float* const* outputs = out != nullptr ? out->channel_buffers_32 : nullptr;
-    const uint32_t frames = data.nframes > 0 ? static_cast<uint32_t>(data.nframes) : 0u;
+    const auto frames = static_cast<uint32_t>(data.nframes);
     core_.setSilentInputs(in != nullptr ? static_cast<uint32_t>(in->channel_silence_bitset) : 0u);
     vorlix_adapter::BlockRun run(core_, inputs, outputs, frames);
     const bool changed = applyChanges(data.input_params, run);

@@ -44,15 +44,17 @@ public:
     // The one speaker arrangement of each bus: mono, or left and right.
     v3_speaker_arrangement arrangement() const;
 
-    // setup_processing: the rate the next activation opens at; false for a
-    // sample size other than 32-bit float.
+    // setup_processing: the rate the next activation opens at and the
+    // longest block the host will send; false for a sample size other than
+    // 32-bit float.
     bool setup(const v3_process_setup& setup) noexcept;
     // set_active: opens (allocating, main thread) or closes the core.
     bool setActive(bool active) noexcept;
     bool isActive() const { return core_.isOpen(); }
-    // One block; refused (kInvalidArgument) for doubles. An output channel is flagged silent
-    // exactly when it is all zeros; an input flagged silent skips the module
-    // (SaturatorCore::setSilentInputs).
+    // One block. Refused (kInvalidArgument), with nothing read or written,
+    // for doubles and for a frame count below 0 or beyond setup's maximum.
+    // An output channel is flagged silent exactly when it is all zeros; an
+    // input flagged silent skips the module (SaturatorCore::setSilentInputs).
     v3_result process(v3_process_data& data) noexcept;
 
     // The threshold the state holds: the latest the host set, by a state, by
@@ -75,6 +77,7 @@ private:
 
     vorlix_adapter::SaturatorCore core_;
     double sampleRate_ = 48000.0;
+    int32_t maxFrames_ = 0;
     vorlix_adapter::ThresholdHandoff handoff_;
     std::atomic<double> controllerValue_;
     std::atomic<float> saved_{vorlix_adapter::kThresholdDefault};

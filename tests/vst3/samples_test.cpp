@@ -415,6 +415,54 @@ TEST_P(Vst3Plugin, MissingBuffersGetSilenceOrNothingAndDoublesAreRefused) {
     EXPECT_EQ(idle.out[0][0], -1234.5f);
 }
 
+// Set up for blocks of 256 frames at most: a count beyond it or below 0 is
+// refused with nothing read or written, not even the block's points or the
+// silence flags; from 0 to 256 frames run as ever.
+TEST_P(Vst3Plugin, FrameCountsBelowZeroOrBeyondSetupsMaximumAreRefusedUntouched) {
+    const ClassShape shape = GetParam();
+    struct Case {
+        const char* name;
+        int32_t frames;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"0 frames", 0, false},         {"one frame", 1, false},
+        {"the maximum", 256, false},    {"one beyond", 257, true},
+        {"16384", 16384, true},         {"the largest count", INT32_MAX, true},
+        {"-1", -1, true},               {"-50000", -50000, true},
+        {"the lowest count", INT32_MIN, true},
+    };
+    for (const Case& c : cases) {
+        Plugin plugin(file, shape);
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_TRUE(plugin.activate(48000.0, 256));
+        Buffers buffers(shape.channels, 512, 2.0f);
+        const std::vector<std::vector<float>> original = buffers.out;
+        ParameterChanges changes;
+        changes.add(0, positionOf(2.0));
+        const v3_result result =
+            plugin.process(buffers.inputs(), buffers.outputs(), static_cast<uint32_t>(c.frames), &changes);
+        if (c.refused) {
+            EXPECT_EQ(result, kInvalidArg) << c.name;
+            EXPECT_EQ(plugin.lastSilenceFlags, ~uint64_t{0}) << c.name;
+            for (size_t ch = 0; ch < buffers.out.size(); ++ch) {
+                EXPECT_EQ(firstDifference(buffers.out[ch], original[ch]), -1) << c.name << ", channel " << ch;
+            }
+            EXPECT_EQ(plugin.threshold(), 0.5f) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result, kOk) << c.name;
+        const auto frames = static_cast<std::ptrdiff_t>(c.frames);
+        for (size_t ch = 0; ch < buffers.in.size(); ++ch) {
+            const std::vector<float> in(buffers.in[ch].begin(), buffers.in[ch].begin() + frames);
+            const std::vector<float> out(buffers.out[ch].begin(), buffers.out[ch].begin() + frames);
+            EXPECT_EQ(firstDifference(out, moduleOutput(in, 2.0f)), -1) << c.name << ", channel " << ch;
+            EXPECT_EQ(buffers.out[ch][static_cast<size_t>(c.frames)], -1234.5f) << c.name << ", channel " << ch;
+        }
+        EXPECT_EQ(plugin.threshold(), 2.0f) << c.name;
+    }
+}
+
 // What lets a silent input skip the module: at every threshold of the range
 // the module maps +0 to +0 and -0 to -0.
 TEST(Vst3Silence, TheModuleMapsZerosToThemselvesAtEveryThresholdOfTheRange) {

@@ -277,8 +277,8 @@ Plugin::~Plugin() {
     }
 }
 
-bool Plugin::activate(double sampleRate) {
-    v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, 4096, sampleRate};
+bool Plugin::activate(double sampleRate, int32_t maxFrames) {
+    v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, maxFrames, sampleRate};
     active_ = p()->setup_processing(processor, &setup) == kOk && c()->set_active(component, 1) == kOk &&
               p()->set_processing(processor, 1) == kOk;
     return active_;
