@@ -321,8 +321,8 @@ release_check_module_win32() {
 # named at the top. Every binary is stripped and exports its format's
 # entries alone; the Windows ones import from KERNEL32 and msvcrt only and
 # have no TLS directory, like the tested builds; lilv finds in the LV2
-# bundle the plug-ins that the build made, and its stripped object describes
-# each of them.
+# bundle the plug-ins that the build made, the README.txt beside it names
+# each, and its stripped object describes each of them.
 release_check_plugins() {
   local unpacked="$1" name="$2" arch="$3"
   local linux="$unpacked/$name-plugins-linux-$arch"
@@ -361,8 +361,12 @@ release_check_plugins() {
   done
   echo "  plug-in archives: stripped binaries, exports and Windows imports as built"
 
-  local plugins built count
-  plugins=$(LV2_PATH="$(dirname "$lv2_bundle")" lv2ls)
+  # The bundle alone on lilv's path: its archive folder holds other files.
+  local plugins built count lv2_path
+  lv2_path=$(dirname "$(dirname "$lv2_bundle")")/lv2-path
+  mkdir -p "$lv2_path"
+  ln -sfn "$lv2_bundle" "$lv2_path/$(basename "$lv2_bundle")"
+  plugins=$(LV2_PATH="$lv2_path" lv2ls)
   built=$(LV2_PATH="$ROOT/build/release-native/lv2" lv2ls)
   [ -n "$plugins" ] && [ "$plugins" = "$built" ] ||
     release_fail "lilv finds [$plugins] in the tarball's bundle, not [$built]" || return 1
@@ -378,6 +382,12 @@ PY
   )
   [ "$count" -eq "$(wc -l <<<"$plugins")" ] ||
     release_fail "the tarball's vorlix.so describes $count plug-ins, lilv lists $(wc -l <<<"$plugins")" || return 1
+  # The README.txt beside the bundle names every plug-in lilv finds in it.
+  local plugin_name
+  while read -r plugin_name; do
+    grep -qF "\"$plugin_name\"" "$linux/README.txt" ||
+      release_fail "the Linux plug-ins' README.txt does not name the LV2 plug-in \"$plugin_name\"" || return 1
+  done < <(LV2_PATH="$lv2_path" lv2ls -n)
   echo "  lv2ls (tarball's bundle): $(tr '\n' ' ' <<<"$plugins")"
   echo "  lv2_descriptor (tarball's vorlix.so): $count plug-ins"
 }
