@@ -75,20 +75,9 @@ release_make() {
   cmake --preset release-win64 >/dev/null && cmake --build --preset release-win64 -j "$JOBS" || return 1
   cmake --preset release-native >/dev/null && cmake --build --preset release-native -j "$JOBS" || return 1
 
-  release_module_win32 "$work" "$name" "$version" || return 1
-  release_plugins_windows "$work" "$name" "$version" x64 release-win64 x86_64-win || return 1
-  release_plugins_windows "$work" "$name" "$version" x86 release-win32 x86-win || return 1
-  release_plugins_linux "$work" "$name" "$version" "$arch" || return 1
-  release_host_linux "$work" "$name" "$version" "$arch" || return 1
-
-  echo "== $name-src.tar.gz"
-  # git archive stamps every entry with the commit's time; its modes follow
-  # tar.umask and its line ends the eol settings, so both are pinned here.
-  git -C "$ROOT" -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf \
-    archive --format=tar --prefix="$name/" "$commit" | gzip -9 -n >"$out/$name-src.tar.gz"
-
-  # shellcheck disable=SC2046  # the names hold no blanks
-  (cd "$out" && sha256sum $(release_archives "$name" "$arch") >SHA256SUMS)
+  release_pack_builds "$work" "$name" "$version" "$arch" || return 1
+  release_source_archive "$ROOT" "$commit" "$out/$name-src.tar.gz" "$name" || return 1
+  release_sums "$out" "$name" "$arch"
 
   release_check "$work" "$name" "$arch" "$version" || return 1
 
@@ -98,6 +87,33 @@ release_make() {
   (cd "$dist" && ls -l --time-style=+ ./*.zip ./*.tar.gz SHA256SUMS | awk '{ printf "  %9d  %s\n", $5, $NF }')
   echo "  ($(stat -c %s "$work/stage/$name-win32/vorlix.dll") bytes vorlix.dll inside the win32 zip)"
   cat "$dist/SHA256SUMS"
+}
+
+# Every archive but the sources, from the release builds in ROOT/build/,
+# into WORK/dist/.
+release_pack_builds() {
+  local work="$1" name="$2" version="$3" arch="$4"
+  release_module_win32 "$work" "$name" "$version" || return 1
+  release_plugins_windows "$work" "$name" "$version" x64 release-win64 x86_64-win || return 1
+  release_plugins_windows "$work" "$name" "$version" x86 release-win32 x86-win || return 1
+  release_plugins_linux "$work" "$name" "$version" "$arch" || return 1
+  release_host_linux "$work" "$name" "$version" "$arch"
+}
+
+# The sources of COMMIT in the git checkout CHECKOUT, under NAME/.
+release_source_archive() {
+  local checkout="$1" commit="$2" archive="$3" name="$4"
+  echo "== $(basename "$archive")"
+  # git archive stamps every entry with the commit's time; its modes follow
+  # tar.umask and its line ends the eol settings, so both are pinned here.
+  git -C "$checkout" -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf \
+    archive --format=tar --prefix="$name/" "$commit" | gzip -9 -n >"$archive"
+}
+
+release_sums() {
+  local out="$1" name="$2" arch="$3"
+  # shellcheck disable=SC2046  # the names hold no blanks
+  (cd "$out" && sha256sum $(release_archives "$name" "$arch") >SHA256SUMS)
 }
 
 # Packs the stage folder WORK/stage/ARCHIVE into WORK/dist/ARCHIVE.KIND
@@ -249,15 +265,26 @@ release_elf_exports() {
   nm -D --defined-only "$1" | awk '{ print $3 }' | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
-# What ships, taken back out of the archives as a user unpacks them: the
-# sums hold; every archive holds exactly its files, in one folder named like
-# it, and unpacking them all side by side gives those folders and nothing
-# else; then each archive's contents are checked where they were unpacked.
+# What ships, taken back out of the archives as a user unpacks them, into
+# WORK/check/unpacked/: the archives as a whole, then each archive's
+# contents where they were unpacked.
 release_check() {
   local work="$1" name="$2" arch="$3" version="$4"
-  local out="$work/dist" check="$work/check"
+  local check="$work/check"
   local unpacked="$check/unpacked"
   echo "== checking what ships"
+  release_check_archives "$work" "$name" "$arch" "$version" || return 1
+  release_check_module_win32 "$unpacked/$name-win32" "$check" || return 1
+  release_check_plugins "$unpacked" "$name" "$arch" || return 1
+  release_check_host_linux "$unpacked/$name-host-linux-$arch" || return 1
+}
+
+# The sums hold; every archive holds exactly its files, in one folder named
+# like it, and unpacking them all side by side into WORK/check/unpacked/
+# gives those folders and nothing else; the sources are this version's.
+release_check_archives() {
+  local work="$1" name="$2" arch="$3" version="$4"
+  local out="$work/dist" unpacked="$work/check/unpacked"
   (cd "$out" && sha256sum --quiet -c SHA256SUMS) || release_fail "SHA256SUMS does not check" || return 1
 
   local windows="LICENSE README.txt THIRD-PARTY vorlix.clap vorlix.vst3/Contents"
@@ -288,11 +315,7 @@ release_check() {
   echo "  archives: each unpacks into its own folder ($folders)"
 
   grep -q "^project(vorlix VERSION $version " "$unpacked/$name/CMakeLists.txt" ||
-    release_fail "the source archive's CMakeLists.txt is not version $version" || return 1
-
-  release_check_module_win32 "$unpacked/$name-win32" "$check" || return 1
-  release_check_plugins "$unpacked" "$name" "$arch" || return 1
-  release_check_host_linux "$unpacked/$name-host-linux-$arch" || return 1
+    release_fail "the source archive's CMakeLists.txt is not version $version"
 }
 
 # The win32 zip's DLL is stripped, passes validate under Wine, and exports
@@ -363,7 +386,7 @@ release_check_plugins() {
 
   # The bundle alone on lilv's path: its archive folder holds other files.
   local plugins built count lv2_path
-  lv2_path=$(dirname "$(dirname "$lv2_bundle")")/lv2-path
+  lv2_path="$(dirname "$unpacked")/lv2-path"
   mkdir -p "$lv2_path"
   ln -sfn "$lv2_bundle" "$lv2_path/$(basename "$lv2_bundle")"
   plugins=$(LV2_PATH="$lv2_path" lv2ls)
