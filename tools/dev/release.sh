@@ -110,6 +110,7 @@ release_source_archive() {
     archive --format=tar --prefix="$name/" "$commit" | gzip -9 -n >"$archive"
 }
 
+# SHA256SUMS of the archives in OUT.
 release_sums() {
   local out="$1" name="$2" arch="$3"
   # shellcheck disable=SC2046  # the names hold no blanks
