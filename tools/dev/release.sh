@@ -344,7 +344,8 @@ release_check_module_win32() {
 # UNPACKED; each format's checks take its bundles and files from the paths
 # named at the top. Every binary is stripped and exports its format's
 # entries alone; the Windows ones import from KERNEL32 and msvcrt only and
-# have no TLS directory, like the tested builds; lilv finds in the LV2
+# have no TLS directory, like the tested builds, and their README.txt names
+# each format's folder for every user and for one; lilv finds in the LV2
 # bundle the plug-ins that the build made, the README.txt beside it names
 # each, and its stripped object describes each of them.
 release_check_plugins() {
@@ -356,12 +357,18 @@ release_check_plugins() {
   local windows_x64="$unpacked/$name-plugins-windows-x64"
   local windows_x86="$unpacked/$name-plugins-windows-x86"
 
-  local folder contents objdump dll exports
+  local folder contents objdump dll exports format
   for folder in "$windows_x64" "$windows_x86"; do
     case "$folder" in
       *-x64) contents=x86_64-win objdump=$(release_cache_value "$ROOT/build/release-win64" CMAKE_OBJDUMP) ;;
       *) contents=x86-win objdump=$(release_cache_value "$ROOT/build/release-win32" CMAKE_OBJDUMP) ;;
     esac
+    # Its README.txt names the folder of each format for every user and for one.
+    for format in VST3 CLAP; do
+      grep -qF "Common Files\\$format\\" "$folder/README.txt" &&
+        grep -qF "%LOCALAPPDATA%\\Programs\\Common\\$format\\" "$folder/README.txt" ||
+        release_fail "$(basename "$folder")/README.txt does not name both folders for $format" || return 1
+    done
     for dll in "$folder/vorlix.vst3/Contents/$contents/vorlix.vst3" "$folder/vorlix.clap"; do
       release_check_stripped "$objdump" "$dll" || return 1
       case "$dll" in *.clap) exports=clap_entry ;; *) exports="ExitDll;GetPluginFactory;InitDll" ;; esac
