@@ -1,6 +1,6 @@
 // The command line as users of such tools expect it: help in every usual
-// form, the version, usage errors with the command's usage, "--" and "-",
-// numbers that do not fit, and --lib by a bare name.
+// form, the version, usage errors in one line and where the usage is, "--"
+// and "-", numbers that do not fit, and --lib by a bare name.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,10 +55,10 @@ TEST(CommandLine, VersionIsTheProjects) {
 struct UsageCase {
     const char* arguments;
     const char* message;
-    const char* usageOf;  // the usage that follows: a command's, or "COMMAND" for the overview
+    const char* usageOf;  // whose usage the error points to: a command's, or "COMMAND" for the list of them
 };
 
-TEST(CommandLine, UsageErrorsSayWhatWasWrongThenTheUsage) {
+TEST(CommandLine, UsageErrorsSayWhatWasWrongAndWhereTheUsageIs) {
     const std::string dir = scratchDirectory("usage");
     const UsageCase cases[] = {
         {"", "which command?", "COMMAND"},
