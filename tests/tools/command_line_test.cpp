@@ -144,6 +144,14 @@ TEST(CommandLine, BareLibraryNameIsTriedInTheCurrentFolderFirst) {
     const ToolRun missing = runTool("info --lib absent-library.so", dir);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot load module library"), std::string::npos) << missing.err;
+    // Found by that search, and no module library: the file it found, named.
+    const ToolRun other = runTool("info --lib libc.so.6", dir);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_TRUE(std::regex_search(other.err, std::regex("^vorlix-host info: cannot load module library: libc[.]so[.]6 "
+                                                        "[(]which the system's loader found as /[^ ]*/libc[.]so[.]6[)] is "
+                                                        "not a module library: it does not export getModuleProperties "
+                                                        "and makeModule\n$")))
+        << other.err;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ std::vector<CommandEntry> makeTable() {
          "is 1 on any failure. Every check runs in a child process that loads the library afresh, so a crash or a hang "
          "fails that check and keeps what it had found before.",
          {{"seed", "S", "repeat a run with this seed, 0 to 4294967295 (default: from the clock; printed)"},
-          {"json", nullptr, "the results as one JSON object"},
+          {"json", nullptr, "the results as one JSON object, with the reason when the library cannot be loaded"},
           {"only", "NAME[,NAME]", "only these checks, by name or by prefix (vorlix.kernel)"},
           {"timeout", "S", "seconds a check may take before it counts as hung, 1 to 86400 (default 120)"},
           {"list", nullptr, "every check with a one-line description, and no run"}},
