@@ -163,22 +163,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, ::testing::Values(SIGINT, S
                          [](const ::testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
 
 // On a terminal a render that takes more than a second shows a progress
-// line on standard error, wiped at the end; the input here is slow to come.
-TEST(RenderProgress, ShownOnATerminalOnly) {
+// line on standard error, wiped at the end, unless it is --quiet; the input
+// here is slow to come.
+TEST(RenderProgress, ShownOnATerminalOnlyAndNotWhenQuiet) {
     const std::string dir = scratchDirectory("progress");
     std::ofstream(dir + "/head.au", std::ios::binary) << endlessAuHeader();
     std::ofstream(dir + "/body", std::ios::binary) << std::string(4 * 44100, '\0');
-    // The FIFO is made before the writer is started, which opens it.
     // The FIFO is made before its writer starts; the writer gives up after a
     // while should the render never open it.
     const std::string feed = "rm -f in.au && mkfifo in.au && "
                              "{ timeout 20 sh -c 'exec >in.au; cat head.au body; sleep 1.5; cat body body' & } && ";
-    const std::string render = "'" + std::string(VORLIX_HOST_TOOL) + "' render in.au out.wav --quiet --lib " +
-                               VORLIX_LIBRARY_PATH;
+    const std::string render = "'" + std::string(VORLIX_HOST_TOOL) + "' render in.au out.wav --lib " + VORLIX_LIBRARY_PATH;
     const ToolRun terminal = runCommand("cd '" + dir + "' && { " + feed + "script -qec \"" + render + "\" /dev/null; }");
     EXPECT_EQ(terminal.status, 0) << terminal.out << terminal.err;
     EXPECT_NE(terminal.out.find("\rrendering "), std::string::npos) << terminal.out;
     EXPECT_NE(terminal.out.find("\r            "), std::string::npos) << "not wiped: " << terminal.out;
+    EXPECT_NE(terminal.out.find("wrote      out.wav"), std::string::npos) << terminal.out;
+    const ToolRun quiet = runCommand("cd '" + dir + "' && { " + feed + "script -qec \"" + render + " --quiet\" /dev/null; }");
+    EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+    EXPECT_EQ(quiet.out, "") << "--quiet printed on a terminal";
     const ToolRun plain = runCommand("cd '" + dir + "' && { " + feed + render + "; wait; }");
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");

@@ -90,7 +90,8 @@ int runRender(const Options& options) {
     Levels levelsIn;
     Levels levelsOut;
     BlockSizes sizes(maximum, randomBlocks, seed);
-    RenderProgress progress(input.claimedFrames(), fileRate);
+    const bool quiet = options.has("quiet");
+    RenderProgress progress(input.claimedFrames(), fileRate, !quiet);
     // Time inside the module: the file's own samples, and apart from them
     // the settling silence after its end.
     std::chrono::steady_clock::duration busy{};

@@ -44,7 +44,7 @@ std::vector<CommandEntry> makeTable() {
           {"random-blocks", "SEED", "call sizes drawn from 1 to N, repeatably, with this seed (0 to 4294967295)"},
           {"rate", "HZ", "the sample rate sent to the module (default: the file's; OUT keeps the file's rate)"},
           {"format", "TYPE[:SAMPLE]", kFormatHelp},
-          {"quiet", nullptr, "no report"}},
+          {"quiet", nullptr, "no report and no progress line"}},
          runRender, true, true},
 #endif
         {"validate", "", "a conformance run of the library, as a strict host would make it",
