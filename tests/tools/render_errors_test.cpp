@@ -4,6 +4,8 @@
 // named "-".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "audio_fixture.h"
@@ -42,6 +44,8 @@ TEST_P(RenderRefuses, WithAClearMessageAndNoOutput) {
     ASSERT_TRUE(writeAudioFile(dir + "/48k.wav", otherRate));
     std::ofstream(dir + "/text.wav") << "not audio\n";
     std::ofstream(dir + "/old.wav") << "an earlier file\n";
+    std::ofstream(dir + "/empty.wav") << "";
+    ASSERT_EQ(mkdir((dir + "/folder.wav").c_str(), 0755), 0);
 
     const ToolRun run = runTool(expand(c.arguments, dir) + " --lib " + VORLIX_LIBRARY_PATH, dir);
     if (c.status == 2) {
@@ -53,7 +57,8 @@ TEST_P(RenderRefuses, WithAClearMessageAndNoOutput) {
         EXPECT_EQ(run.out, "");
     }
     for (const std::string& name : filesIn(dir))
-        EXPECT_TRUE(name == "in.wav" || name == "stereo.wav" || name == "48k.wav" || name == "text.wav" || name == "old.wav")
+        EXPECT_TRUE(name == "in.wav" || name == "stereo.wav" || name == "48k.wav" || name == "text.wav" || name == "old.wav" ||
+                    name == "empty.wav" || name == "folder.wav")
             << c.what << " left " << name;
     std::ifstream old(dir + "/old.wav");
     std::string kept;
@@ -66,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"missing input", "render $D/missing.wav $D/out.wav", 1, "cannot read $D/missing.wav"},
         BadCase{"unreadable input", "render $D/text.wav $D/out.wav", 1, "cannot read"},
+        BadCase{"directory as input", "render $D/folder.wav $D/out.wav", 1, "cannot read $D/folder.wav: it is a directory"},
+        BadCase{"empty input", "render $D/empty.wav $D/out.wav", 1, "cannot read $D/empty.wav: the file is empty"},
+        BadCase{"empty threshold file", "render $D/in.wav $D/out.wav --thresh-file $D/empty.wav", 1,
+                "cannot read $D/empty.wav: the file is empty"},
         BadCase{"stereo threshold", "render $D/in.wav $D/out.wav --thresh-file $D/stereo.wav", 1, "must be mono"},
         BadCase{"other rate", "render $D/in.wav $D/out.wav --thresh-file $D/48k.wav", 1, "48000 Hz"},
         BadCase{"missing threshold file", "render $D/in.wav $D/out.wav --thresh-file $D/none.wav", 1, "cannot read"},

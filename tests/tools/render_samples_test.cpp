@@ -2,7 +2,7 @@
 // to the nearest step and clipped to the type's range, thresholds that are
 // not finite refused, NaN never hidden from the peak and RMS, files whose
 // headers claim more (or far more) than they hold read to their real end,
-// and a lossy file read back.
+// a pipe of each type read whole or refused, and a lossy file read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -266,6 +266,49 @@ TEST(RenderLyingHeaderNot, OpenLengthFromAPipe) {
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("frames     5000 "), std::string::npos) << run.out;
 }
+
+struct PipedType {
+    const char* name;  // the file piped in
+    bool streams;      // read whole from a pipe; else refused before anything is written
+};
+
+std::ostream& operator<<(std::ostream& out, const PipedType& c) { return out << c.name; }
+
+class RenderFromAPipe : public ::testing::TestWithParam<PipedType> {};
+
+// What comes through a pipe is rendered as the same file named would be, or,
+// for the types libsndfile cannot read front to back, refused in one line
+// that says so.
+TEST_P(RenderFromAPipe, ReadsWholeOrRefuses) {
+    const PipedType& c = GetParam();
+    const std::string dir = scratchDirectory("pipe");
+    ASSERT_EQ(runTool("synth " + std::string(c.name) + " --seconds 1 --silence 0.2", dir).status, 0) << c.name;
+    const std::string tool = "'" + std::string(VORLIX_HOST_TOOL) + "'";
+    const ToolRun named = runTool("render " + std::string(c.name) + " named.wav --format wav:float" + library(), dir);
+    ASSERT_EQ(named.status, 0) << c.name << ": " << named.err;
+    const ToolRun piped = runCommand("cd '" + dir + "' && { cat " + c.name + " | " + tool +
+                                     " render - piped.wav --format wav:float" + library() + "; }");
+    if (c.streams) {
+        EXPECT_EQ(piped.status, 0) << c.name << ": " << piped.err;
+        EXPECT_EQ(piped.err, "") << c.name;
+        const ToolRun same = runCommand("cmp '" + dir + "/named.wav' '" + dir + "/piped.wav'");
+        EXPECT_EQ(same.status, 0) << c.name << ": " << same.out;
+    } else {
+        EXPECT_EQ(piped.status, 1) << c.name;
+        EXPECT_EQ(piped.errLines().size(), 1u) << piped.err;
+        EXPECT_NE(piped.err.find("cannot read standard input: libsndfile cannot read "), std::string::npos) << piped.err;
+        EXPECT_NE(piped.err.find(" from a pipe (it must seek in the file); give the file's name"), std::string::npos)
+            << piped.err;
+        EXPECT_EQ(access((dir + "/piped.wav").c_str(), F_OK), -1) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RenderFromAPipe,
+                         ::testing::Values(PipedType{"in.wav", true}, PipedType{"in.aiff", true}, PipedType{"in.au", true},
+                                           PipedType{"in.w64", true}, PipedType{"in.ogg", true},
+                                           PipedType{"in.flac", false}, PipedType{"in.caf", false},
+                                           PipedType{"in.rf64", false}),
+                         [](const ::testing::TestParamInfo<PipedType>& param) { return caseName(param.param.name); });
 
 // An MP3 that render wrote is read back, whatever the decoder estimates its
 // length to be, and into a WAV of floats rather than of MP3 frames.

@@ -94,13 +94,6 @@ int sampleTypeFor(int major, int preferred, int channels, int rate) {
     return preferred;  // refused by the caller's final check
 }
 
-std::string typeName(int format) {
-    SF_FORMAT_INFO info{};
-    info.format = format & SF_FORMAT_TYPEMASK;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) return info.name;
-    return "this type";
-}
-
 // Whether libsndfile can write `format` to a pipe, without seeking back.
 bool canStream(int format, int channels, int rate) {
     int ends[2];
@@ -127,6 +120,13 @@ std::string streamingTypes(int channels, int rate) {
 }
 
 }  // namespace
+
+std::string typeName(int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) return info.name;
+    return "this type";
+}
 
 int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate,
                  bool stream) {

@@ -19,6 +19,10 @@ namespace vorlix_tool {
 int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate,
                  bool stream);
 
+// libsndfile's name of the file type ("WAV (Microsoft)", "FLAC (Free
+// Lossless Audio Codec)").
+std::string typeName(int format);
+
 // Bytes one sample takes in the file, at most (2 for the compressed types).
 int bytesPerSample(int format);
 // Whether the type's header can count more than 4 GiB of audio.
