@@ -2,7 +2,7 @@
 // (keeping its permission bits), a link keeps leading where it led, a pipe or
 // a device is written into and stays what it was, and what cannot take audio
 // is refused before anything is written. An interrupted render leaves no
-// hidden part file behind.
+// hidden part file behind. The same render twice gives the same bytes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -161,6 +162,48 @@ TEST_P(RenderInterrupted, RemovesThePartFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
+
+// The same input and options give the same bytes, in every type; libsndfile
+// stamps the PEAK chunk of a float WAV or AIFF with the time of writing,
+// which render clears, keeping the peaks.
+TEST(RenderOutputBytes, AreTheSameForTheSameRender) {
+    const std::string dir = scratchDirectory("same-bytes");
+    AudioData in;
+    in.channels = 2;
+    for (int k = 0; k < 2 * 3000; ++k) in.samples.push_back(0.9f * std::sin(0.01f * static_cast<float>(k)));
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    const struct {
+        const char* name;
+        const char* format;
+        bool peakChunk;
+    } cases[] = {{"wav", "wav:float", true},   {"wav", "wav:double", true}, {"aiff", "aiff:float", true},
+                 {"aiff", "aiff:double", true}, {"rf64", "rf64:float", false}, {"w64", "w64:float", false},
+                 {"caf", "caf:float", false},   {"wav", "wav:pcm16", false}, {"flac", "flac", false}};
+    auto render = [&](const std::string& prefix) {
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const std::string out = prefix + std::to_string(k) + "." + cases[k].name;
+            const ToolRun run = runTool("render in.wav " + out + " --format " + cases[k].format + " --thresh 0.5 --quiet --lib " +
+                                        VORLIX_LIBRARY_PATH, dir);
+            ASSERT_EQ(run.status, 0) << cases[k].format << ": " << run.err;
+        }
+    };
+    render("first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the stamp counts seconds
+    render("second");
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const std::string suffix = std::to_string(k) + "." + cases[k].name;
+        const ToolRun same = runCommand("cmp '" + dir + "/first" + suffix + "' '" + dir + "/second" + suffix + "'");
+        EXPECT_EQ(same.status, 0) << cases[k].format << ": " << same.out;
+        if (!cases[k].peakChunk) continue;
+        SF_INFO info{};
+        SNDFILE* file = sf_open((dir + "/second" + suffix).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << cases[k].format;
+        double peak = 0.0;
+        EXPECT_EQ(sf_command(file, SFC_GET_SIGNAL_MAX, &peak, sizeof peak), SF_TRUE) << cases[k].format;
+        EXPECT_NEAR(peak, 0.495, 0.005) << cases[k].format;  // 0.9 - 0.9 * 0.9 / (4 * 0.5)
+        sf_close(file);
+    }
+}
 
 // On a terminal a render that takes more than a second shows a progress
 // line on standard error, wiped at the end, unless it is --quiet; the input

@@ -1,8 +1,9 @@
 // The samples render writes and the figures it reports: integer files rounded
 // to the nearest step and clipped to the type's range, thresholds that are
 // not finite refused, NaN never hidden from the peak and RMS, files whose
-// headers claim more (or far more) than they hold read to their real end,
-// a pipe of each type read whole or refused, and a lossy file read back.
+// headers claim more (or far more) than they hold read to their real end
+// and said to be cut short once, a pipe of each type read whole or refused,
+// and a lossy file read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +24,12 @@ namespace tool_test {
 namespace {
 
 std::string library() { return std::string(" --lib ") + VORLIX_LIBRARY_PATH; }
+
+int occurrences(const std::string& text, const std::string& word) {
+    int count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++count;
+    return count;
+}
 
 std::string caseName(const char* what) {
     std::string name = what;
@@ -220,10 +227,18 @@ TEST_P(RenderLyingHeader, RendersWhatIsThereAndSaysSo) {
         EXPECT_LT(held, 48022u) << c.what;
         EXPECT_GT(held, 0u) << c.what;
     }
-    EXPECT_NE(run.out.find("cut short"), std::string::npos) << run.out;
+    // Said once on each stream: the warning on standard error, the report's
+    // line on standard output; when the report is on standard error too, its
+    // line alone.
+    EXPECT_EQ(occurrences(run.err, "cut short"), 1) << run.err;
+    EXPECT_EQ(occurrences(run.out, "cut short"), 1) << run.out;
+    EXPECT_NE(run.out.find("\ninput      cut short: " + std::string(c.name) + " ends after "), std::string::npos) << run.out;
     AudioData out;
     ASSERT_TRUE(readAudioFile(dir + "/out.wav", out));
     EXPECT_EQ(out.frames(), held) << c.what;
+    const ToolRun streamed = runTool("render " + std::string(c.name) + " - --format au" + library(), dir);
+    EXPECT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_EQ(occurrences(streamed.err, "cut short"), 1) << streamed.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -144,7 +144,7 @@ std::string AudioReader::shortfall() const {
     const std::string name = path_ == "-" ? "standard input" : path_;
     std::string why = sf_error(file_) != SF_ERR_NO_ERROR ? std::string(" (") + sf_strerror(file_) + ")" : "";
     return name + " ends after " + std::to_string(framesRead_) + " of the " + std::to_string(headerFrames_) +
-           " frames its header claims: the file looks cut short" + why;
+           " frames its header claims" + why;
 }
 
 bool AudioReader::rewind() {

@@ -88,7 +88,8 @@ int OutputTarget::open() {
     }
     hidden_ = directoryOf(destination_) + "." + baseOf(destination_) + ".part-" + std::to_string(getpid());
     removeOnInterrupt(hidden_);
-    fd_ = ::open(hidden_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Read and write: the writer looks back at the header once the file is finished.
+    fd_ = ::open(hidden_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         const int error = errno;
         forgetOnInterrupt();

@@ -32,8 +32,9 @@ public:
     // What messages call it: the path as given, or "standard output".
     const std::string& name() const { return name_; }
 
-    // Opens the target for writing and answers a file descriptor the caller
-    // hands to libsndfile (it stays owned here). Throws ToolError.
+    // Opens the target for writing (a plain file for reading too) and answers
+    // a file descriptor the caller hands to libsndfile (it stays owned
+    // here). Throws ToolError.
     int open();
     // The written file takes OUT's place (a rename for plain files). Throws
     // ToolError; the hidden file is then removed.
