@@ -2,15 +2,18 @@
 // (keeping its permission bits), a link keeps leading where it led, a pipe or
 // a device is written into and stays what it was, and what cannot take audio
 // is refused before anything is written. An interrupted render leaves no
-// hidden part file behind. The same render twice gives the same bytes.
+// hidden part file behind, and the next render of OUT removes the one a
+// killed render left. The same render twice gives the same bytes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -162,6 +165,108 @@ TEST_P(RenderInterrupted, RemovesThePartFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
+
+// A PID that no process has now: a child's, once it has ended.
+pid_t endedPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// SIGKILL cannot be caught, so the render it ends leaves its part file; the
+// next render of the same OUT removes it.
+TEST(RenderPartFiles, TheNextRenderRemovesTheOneAKilledRenderLeft) {
+    const std::string dir = scratchDirectory("killed");
+    AudioData in;
+    in.samples.assign(4410, 0.25f);
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    int feed[2];
+    ASSERT_EQ(pipe(feed), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(feed[0], STDIN_FILENO);
+        close(feed[0]);
+        close(feed[1]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        const std::string out = dir + "/out.wav";
+        execl(VORLIX_HOST_TOOL, VORLIX_HOST_TOOL, "render", "-", out.c_str(), "--lib", VORLIX_LIBRARY_PATH,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(feed[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string header = endlessAuHeader();
+    ASSERT_EQ(write(feed[1], header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    const std::vector<char> samples(4 * 44100, 0);
+    const std::string part = ".out.wav.part-" + std::to_string(child);
+    bool partSeen = false;
+    for (int round = 0; round < 500 && !partSeen; ++round) {
+        if (write(feed[1], samples.data(), samples.size()) != static_cast<ssize_t>(samples.size())) break;
+        const std::vector<std::string> names = filesIn(dir);
+        partSeen = std::find(names.begin(), names.end(), part) != names.end();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(partSeen) << "no part file appeared while writing";
+    kill(child, SIGKILL);
+    close(feed[1]);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    std::vector<std::string> left = filesIn(dir);
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left, (std::vector<std::string>{part, "in.wav"}));
+
+    const ToolRun next = runTool("render in.wav out.wav --quiet --lib " + std::string(VORLIX_LIBRARY_PATH), dir);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    left = filesIn(dir);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// Only render's own part files of the same OUT whose writer is surely gone
+// are removed: not one whose PID runs, nor one whose writer holds its lock
+// (a render whose PID means nothing here: another PID namespace, another
+// machine), nor anything named otherwise.
+TEST(RenderPartFiles, OnlyThoseWhoseWriterIsGoneAreRemoved) {
+    const std::string dir = scratchDirectory("stale");
+    AudioData in;
+    in.samples.assign(441, 0.25f);
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    const std::string gone = std::to_string(endedPid());
+    const std::string lockedPid = std::to_string(endedPid());
+    const std::string linkedPid = std::to_string(endedPid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".out.wav.part-" + gone, true},
+        {".out.wav.part-" + std::to_string(getpid()), false},  // this test runs
+        {".out.wav.part-1", false},                             // so does init
+        {".out.wav.part-" + lockedPid, false},                  // locked below
+        {".out.wav.part-" + linkedPid, false},                  // a link, made below
+        {".other.wav.part-" + gone, false},
+        {"out.wav.part-" + gone, false},
+        {".out.wav.part-" + gone + "x", false},
+        {".out.wav.part-", false},
+        {".out.wav.part-99999999999", false},
+    };
+    for (const auto& c : cases)
+        if (c.name.find(linkedPid) == std::string::npos) std::ofstream(dir + "/" + c.name) << "part\n";
+    ASSERT_EQ(symlink("in.wav", (dir + "/.out.wav.part-" + linkedPid).c_str()), 0);
+    const int held = open((dir + "/.out.wav.part-" + lockedPid).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    const ToolRun run = runTool("render in.wav out.wav --quiet --lib " + std::string(VORLIX_LIBRARY_PATH), dir);
+    close(held);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> names = filesIn(dir);
+    for (const auto& c : cases)
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.name) == names.end(), c.removed) << c.name;
+    EXPECT_NE(std::find(names.begin(), names.end(), "out.wav"), names.end());
+}
 
 // The same input and options give the same bytes, in every type; libsndfile
 // stamps the PEAK chunk of a float WAV or AIFF with the time of writing,
