@@ -5,14 +5,35 @@
 #include <string>
 
 #include "commands.h"
+#include "module_library.h"
 
 namespace vorlix_tool {
 
 namespace {
 
-const KnownOption kLibOption = {"lib", "PATH",
-                                "the module library to load (default: the one built beside this program); a name "
-                                "with no slash is looked for in the current folder first"};
+// Where the library loaded by default is looked for, in the order
+// defaultLibraryPath() tries (library_path.h).
+const char* defaultLibraryText() {
+    static const std::string text = "default: " + vorlix_host::ModuleLibrary::defaultPath() +
+                                    " in this program's folder, else in ../plugin/ as built"
+#if defined(VORLIX_INSTALLED_LIBRARY_DIR)
+                                    ", else in " VORLIX_INSTALLED_LIBRARY_DIR "/ as installed"
+#endif
+        ;
+    return text.c_str();
+}
+
+const char* libHelp() {
+    static const std::string text = std::string("the module library to load (") + defaultLibraryText() +
+                                    "); a name with no slash is looked for in the current folder first";
+    return text.c_str();
+}
+
+const char* overviewLibHelp() {
+    static const std::string text = std::string("the module library a command loads (") + defaultLibraryText() + ")";
+    return text.c_str();
+}
+
 const KnownOption kHelpOption = {"help", nullptr, "this usage (also -h)"};
 const char kFormatHelp[] =
     "the output's file type and sample type, e.g. flac, wav:float, :pcm24 (default: the type OUT's extension names, "
@@ -75,7 +96,7 @@ std::vector<CommandEntry> makeTable() {
         {"__validate-child", "", "", nullptr, {{"seed", "S", ""}, {"check", "NAME", ""}}, runValidateChild, false, true},
     };
     for (CommandEntry& command : table) {
-        if (command.loadsLibrary) command.options.push_back(kLibOption);
+        if (command.loadsLibrary) command.options.push_back({"lib", "PATH", libHelp()});
         command.options.push_back(kHelpOption);
     }
     return table;
@@ -141,7 +162,7 @@ void printOverview(FILE* to) {
     printWrapped(to, "help COMMAND: that command's arguments and options", 12, 12);
     std::fprintf(to, "\nOptions:\n");
     const KnownOption general[] = {
-        {"lib", "PATH", "the module library a command loads (default: the one built beside this program)"},
+        {"lib", "PATH", overviewLibHelp()},
         {"help", nullptr, "this text, or with a command that command's usage (also -h)"},
         {"version", nullptr, "the program's version"}};
     for (const KnownOption& option : general) printOption(to, option);
