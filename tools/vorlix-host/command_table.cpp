@@ -49,14 +49,16 @@ std::vector<CommandEntry> makeTable() {
          runCurve, true, true},
 #if VORLIX_HOST_WITH_SNDFILE
         {"render", "IN OUT", "an audio file through the library, one instance per channel",
-         "IN is any file libsndfile reads, - for standard input. OUT's format follows its extension (wav, flac, ogg, "
-         "aiff, au, caf, w64, rf64 and every other type libsndfile writes) unless --format says otherwise. OUT - writes "
-         "to standard output, in a type that can stream (au, flac, ogg, raw, ...), and the report goes to standard "
-         "error. After the last block a static Signal state is sent and silence runs, not written, until every "
-         "instance reports that it settled. The file is rendered block by block in constant memory and read to its real "
-         "end. A plain OUT (or the file a link leads to) is replaced only once the new one is complete, keeping its "
-         "permissions; a FIFO or character device is written into as a stream; a directory or block device is "
-         "refused. Integer output is rounded to the nearest step.",
+         "IN is any file libsndfile reads, - for standard input; through a pipe it reads every type but FLAC, CAF "
+         "and RF64, which it must seek in. OUT's format follows its extension (wav, flac, ogg, aiff, au, caf, w64, "
+         "rf64 and every other type libsndfile writes) unless --format says otherwise, and the report names the file "
+         "type and sample type written. OUT - writes to standard output, in a type that can be written front to back "
+         "(au, flac, ogg, raw, ...), and the report goes to standard error. After the last block a static Signal "
+         "state is sent and silence runs, not written, until every instance reports that it settled. The file is "
+         "rendered block by block in constant memory and read to its real end. A plain OUT (or the file a link leads "
+         "to) is replaced only once the new one is complete, keeping its permissions, and hidden part files that "
+         "killed renders of it left are removed; a FIFO or character device is written into as a stream; a "
+         "directory or block device is refused. Integer output is rounded to the nearest step.",
          {{"thresh", "V", "the threshold (default: the Thresh pin's default text, 5)"},
           {"thresh-file", "F",
            "the threshold from a mono file at the input's rate; the first sample of each block counts, and the last "
