@@ -5,7 +5,7 @@
 #
 # What goes into DIST (VERSION from project() in the top CMakeLists.txt):
 #   vorlix-VERSION-win32.zip              vorlix.dll, LICENSE, README.txt
-#   vorlix-VERSION-lv2-linux-ARCH.tar.gz  the bundle vorlix.lv2/
+#   vorlix-VERSION-lv2-linux-ARCH.tar.gz  the bundles vorlix.lv2/ and vorlix-cv.lv2/
 #   vorlix-VERSION-plugins-windows-x64.zip
 #                                         vorlix.vst3/ (x86_64-win), vorlix.clap,
 #                                         LICENSE, THIRD-PARTY, README.txt
@@ -85,13 +85,15 @@ release_make() {
   fi
   local lv2="$work/stage/lv2"
   mkdir -p "$lv2"
-  cp -R "$bundle" "$lv2/"
+  # The CV plug-in's bundle beside it, for the hosts that route CV.
+  cp -R "$bundle" "$ROOT/build/release-native/lv2-cv/vorlix-cv.lv2" "$lv2/" || return 1
   local so
-  for so in "$lv2"/vorlix.lv2/*.so; do
+  for so in "$lv2"/*.lv2/*.so; do
     "$ROOT/tools/release/split-debug.sh" "$native_objcopy" "$so" \
       "$out/debug/$name-lv2-linux-$arch/$(basename "$so").debug"
   done
   cp "$ROOT/LICENSE" "$lv2/vorlix.lv2/"
+  cp "$ROOT/LICENSE" "$lv2/vorlix-cv.lv2/"
   python3 "$ROOT/tools/release/pack.py" tar.gz "$out/$name-lv2-linux-$arch.tar.gz" "$lv2" --mtime "$SOURCE_DATE_EPOCH"
 
   release_plugins_windows "$work" "$name" "$version" "$win64_objcopy" || return 1
@@ -208,7 +210,7 @@ release_check() {
 
   release_check_stripped "$(release_cache_value "$ROOT/build/release-win32" CMAKE_OBJDUMP)" "$check/win32/vorlix.dll" || return 1
   local so
-  for so in "$check"/lv2/vorlix.lv2/*.so; do
+  for so in "$check"/lv2/*.lv2/*.so; do
     release_check_stripped "$(release_cache_value "$ROOT/build/release-native" CMAKE_OBJDUMP)" "$so" || return 1
   done
 
@@ -230,27 +232,30 @@ release_check() {
   ) || { cat "$check/validate.txt" >&2; release_fail "the zip's DLL fails validate"; return 1; }
   echo "  validate (zip's DLL, under Wine): $(tail -n 1 "$check/validate.txt")"
 
-  # lilv sees the plug-ins that the built bundle holds, and the stripped
-  # object still loads and describes each of them.
+  # lilv sees the plug-ins that the built bundles hold, and the stripped
+  # objects still load and describe each of them.
   local plugins built count
   plugins=$(LV2_PATH="$check/lv2" lv2ls)
-  built=$(LV2_PATH="$ROOT/build/release-native/lv2" lv2ls)
+  built=$(LV2_PATH="$ROOT/build/release-native/lv2:$ROOT/build/release-native/lv2-cv" lv2ls)
   [ -n "$plugins" ] && [ "$plugins" = "$built" ] ||
-    release_fail "lilv finds [$plugins] in the tarball's bundle, not [$built]" || return 1
-  count=$(python3 - "$check/lv2/vorlix.lv2/vorlix.so" <<'PY'
+    release_fail "lilv finds [$plugins] in the tarball's bundles, not [$built]" || return 1
+  count=$(python3 - "$check"/lv2/*.lv2/*.so <<'PY'
 import ctypes, sys
-lookup = ctypes.CDLL(sys.argv[1]).lv2_descriptor
-lookup.restype, lookup.argtypes = ctypes.c_void_p, [ctypes.c_uint32]
 count = 0
-while count < 64 and lookup(count):  # a bound, should the list never end
-    count += 1
+for binary in sys.argv[1:]:
+    lookup = ctypes.CDLL(binary).lv2_descriptor
+    lookup.restype, lookup.argtypes = ctypes.c_void_p, [ctypes.c_uint32]
+    index = 0
+    while index < 64 and lookup(index):  # a bound, should the list never end
+        index += 1
+    count += index
 print(count)
 PY
   )
   [ "$count" -eq "$(wc -l <<<"$plugins")" ] ||
-    release_fail "the tarball's vorlix.so describes $count plug-ins, lilv lists $(wc -l <<<"$plugins")" || return 1
-  echo "  lv2ls (tarball's bundle): $(tr '\n' ' ' <<<"$plugins")"
-  echo "  lv2_descriptor (tarball's vorlix.so): $count plug-ins"
+    release_fail "the tarball's shared objects describe $count plug-ins, lilv lists $(wc -l <<<"$plugins")" || return 1
+  echo "  lv2ls (tarball's bundles): $(tr '\n' ' ' <<<"$plugins")"
+  echo "  lv2_descriptor (tarball's shared objects): $count plug-ins"
 
   release_check_plugins "$work" "$name" "$arch" || return 1
 }
