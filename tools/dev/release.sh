@@ -299,4 +299,48 @@ release_check_plugins() {
   cmp -s "$check/plugins-linux/vorlix.lv2/vorlix.so" "$check/lv2/vorlix.lv2/vorlix.so" ||
     release_fail "the plug-in tarball's LV2 bundle is not the LV2 tarball's" || return 1
   echo "  plug-in archives: listings, stripped binaries, exports and Windows imports as built"
+
+  release_check_validators "$check/plugins-linux/vorlix.vst3" "$check/plugins-linux/vorlix.clap" \
+    "$check/plugins-windows/vorlix.vst3" || return 1
+}
+
+# The formats' own validators on the shipped plug-ins, as the validator tests
+# run them on the builds (tests/validator/run_validator.sh: the VST3
+# validator in extensive mode, natively and under Wine, and clap-validator;
+# where the validators are absent each says so and is left out).
+#   release_check_validators LINUX_VST3 LINUX_CLAP WINDOWS_X64_VST3 [WINDOWS_X86_VST3]
+release_check_validators() {
+  release_validate vst3 "$1" || return 1
+  release_validate clap "$2" || return 1
+  release_validate_under_wine win64 VORLIX_WINE64 vst3-x64 "$3" || return 1
+  [ -z "${4:-}" ] || release_validate_under_wine win32 VORLIX_WINE vst3-x86 "$4" || return 1
+}
+
+# One validator run, its whole output in build/release/check/: its summary
+# line, or its report and a failure.
+#   release_validate KIND PLUGIN [run_validator.sh options...]
+release_validate() {
+  local kind="$1" plugin="$2" report status=0
+  shift 2
+  report=$("$ROOT/tests/validator/run_validator.sh" --log "$ROOT/build/release/check/validator-$kind.log" "$@" \
+    "$kind" "$plugin") || status=$?
+  case "$status" in
+    0) echo "  $kind on the archive's $(basename "$plugin"): $(grep -E '^(Result: |[0-9]+ tests run)' <<<"$report")" ;;
+    77) echo "  $kind: $(grep '^SKIPPED' <<<"$report")" ;;
+    *) echo "$report" >&2; release_fail "$kind fails on $plugin"; return 1 ;;
+  esac
+}
+
+# release_validate under Wine, in the prefix of the Windows build ARCH (win32
+# or win64), with the Wine loader that its release build found.
+#   release_validate_under_wine ARCH LOADER_VARIABLE KIND PLUGIN
+release_validate_under_wine() {
+  local arch="$1" wine
+  wine=$(release_cache_value "$ROOT/build/release-$arch" "$2")
+  (
+    # shellcheck source=tools/dev/wine-env.sh
+    . "$ROOT/tools/dev/wine-env.sh"
+    wine_env_start "$ROOT/build/$arch/wine-prefix" "$arch" || exit 1
+    release_validate "$3" "$4" --wine "${wine:-wine}"
+  )
 }
