@@ -454,7 +454,7 @@ PY
       release_fail "the Linux plug-ins' README.txt does not name the LV2 plug-in \"$plugin_name\"" || return 1
   done < <(LV2_PATH="$lv2_path" lv2ls -n)
   echo "  lv2ls (tarball's $(basename "$bundle")): $(tr '\n' ' ' <<<"$plugins")"
-  echo "  lv2_descriptor (tarball's $(basename "$bundle")): $count plug-ins"
+  echo "  lv2_descriptor (tarball's $(basename "$bundle")): $count plug-in$([ "$count" -eq 1 ] || echo s)"
 }
 
 # vorlix-host as unpacked: stripped like its library, it runs where it lies,
