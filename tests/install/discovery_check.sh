@@ -5,7 +5,8 @@
 # with its scanner, as its plug-in manager does for every bundle it finds
 # there; it then lists a VST3 plug-in only if the bundle lies in one of its
 # folders, and an LV2 plug-in where lilv finds it. Before the install, with
-# the build's own bundle indexed, it lists none of ours.
+# the build's own bundle indexed, it lists none of ours; after it, neither
+# lists the CV plug-in, which is not part of the install.
 #   discovery_check.sh DEV ARDOUR_LIBRARY_DIR WORK
 set -euo pipefail
 dev=$1 ardour_lib=$2 work=$3
@@ -48,6 +49,8 @@ lv2ls | tee "$work/lv2ls.txt" | grep vorlix || true
 for uri in https://vorlix.example/lv2/vorlix https://vorlix.example/lv2/vorlix-stereo; do
   grep -qx "$uri" "$work/lv2ls.txt" || fail "lv2ls does not list $uri"
 done
+! grep -qx https://vorlix.example/lv2/vorlix-cv "$work/lv2ls.txt" ||
+  fail "lv2ls lists the CV plug-in, which ./dev install-plugins leaves out"
 
 echo "== Ardour: the bundles in its VST3 folder ~/.vst3 through ardour-vst3-scanner"
 scan "$HOME"/.vst3/*.vst3
@@ -62,6 +65,7 @@ for expected in "LV2	qz:Vorlix	https://vorlix.example/lv2/vorlix	" \
                 "VST3	qz:Vorlix Stereo	0E86FC18124EDB33C987FA2AF2B570F1	$vst3_binary"; do
   grep -qF "$expected" <<<"$listed" || fail "Ardour does not list [$expected]"
 done
+! grep -qF "qz:Vorlix CV" <<<"$listed" || fail "Ardour lists the CV plug-in, which ./dev install-plugins leaves out"
 
 [ "$failures" -eq 0 ] || exit 1
 rm -rf "$work"

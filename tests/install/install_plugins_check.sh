@@ -1,6 +1,7 @@
 #!/bin/bash
-# ./dev install-plugins for one user, into a scratch home: the LV2 bundle,
-# the CLAP file and the VST3 bundle land in HOME's .lv2, .clap and .vst3 and
+# ./dev install-plugins for one user, into a scratch home: the LV2 bundle
+# (the mono and the stereo plug-in; the CV bundle is not installed), the
+# CLAP file and the VST3 bundle land in HOME's .lv2, .clap and .vst3 and
 # nowhere else, a second install replaces each whole (no file of the first
 # stays inside), the user's other plug-ins stay, a relative folder is taken
 # from the current folder, and lilv finds the bundle in the home folder with

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The release's archives, packed by ./dev release's own steps from the
 # release builds that reproducible.sh leaves in its first copy, and checked
-# as ./dev release checks them (but for validate of the win32 DLL under
-# Wine, which is release.shipped_dll_validate's): every archive holds
-# exactly its files, in one folder named like it; the x64 and the x86
-# Windows plug-ins each have an archive of their own; vorlix-host for Linux
-# comes with its library and manual page and runs where it is unpacked.
+# as ./dev release checks them: every archive holds exactly its files, in
+# one folder named like it; the x64 and the x86 Windows plug-ins each have
+# an archive of their own; the Linux plug-ins hold both LV2 bundles;
+# vorlix-host for Linux comes with its library and manual page and runs
+# where it is unpacked. Left out: validate of the win32 DLL under Wine
+# (release.shipped_dll_validate's) and the formats' own validators, which
+# the validator tests run on each suite's plug-ins and ./dev release on the
+# archives' (under Wine here they would each need a prefix booted in the
+# copy).
 #   archives.sh SOURCE COPY WORK
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 SOURCE COPY WORK" >&2; exit 2; }
@@ -14,6 +18,7 @@ ROOT=$copy
 JOBS=2
 # shellcheck source=tools/dev/release.sh
 . "$copy/tools/dev/release.sh"
+release_check_validators() { echo "  validators: left to the validator tests and ./dev release"; }
 version=$(release_version)
 name="vorlix-$version"
 arch=$(uname -m)

@@ -13,7 +13,9 @@
 #                                         vorlix.clap, LICENSE, THIRD-PARTY, README.txt
 #   vorlix-VERSION-plugins-linux-ARCH.tar.gz
 #                                         vorlix.vst3/ (ARCH-linux), vorlix.clap,
-#                                         vorlix.lv2/, LICENSE, THIRD-PARTY, README.txt
+#                                         vorlix.lv2/, vorlix-cv.lv2/ (the CV
+#                                         plug-in's bundle), LICENSE, THIRD-PARTY,
+#                                         README.txt
 #   vorlix-VERSION-host-linux-ARCH.tar.gz bin/vorlix-host, lib/vorlix/vorlix.so,
 #                                         share/ (manual page, bash completion),
 #                                         LICENSE, README.txt
@@ -186,8 +188,10 @@ release_plugins_windows() {
   release_pack "$work" "$archive" zip
 }
 
-# The Linux plug-ins: the VST3 bundle, the CLAP file and the LV2 bundle
-# (with its LICENSE, for a bundle copied on its own).
+# The Linux plug-ins: the VST3 bundle, the CLAP file and the two LV2
+# bundles, vorlix.lv2 (mono and stereo) and vorlix-cv.lv2 (the CV plug-in,
+# for the hosts that take CV ports), each with its LICENSE, for a bundle
+# copied on its own.
 release_plugins_linux() {
   local work="$1" name="$2" version="$3" arch="$4"
   local archive="$name-plugins-linux-$arch"
@@ -198,15 +202,18 @@ release_plugins_linux() {
   release_stage_binary "$objcopy" "$build/vst3/vorlix.vst3/Contents/$arch-linux/vorlix.so" \
     "$stage/vorlix.vst3/Contents/$arch-linux/vorlix.so" "$work/dist/debug/$archive" || return 1
   release_stage_binary "$objcopy" "$build/clap/vorlix.clap" "$stage/vorlix.clap" "$work/dist/debug/$archive" || return 1
-  local bundle="$build/lv2/vorlix.lv2"
-  [ -f "$bundle/manifest.ttl" ] ||
-    release_fail "the release-native build made no LV2 bundle ($bundle/manifest.ttl is missing)" || return 1
-  cp -R "$bundle" "$stage/"
-  local so
-  for so in "$stage"/vorlix.lv2/*.so; do
-    "$ROOT/tools/release/split-debug.sh" "$objcopy" "$so" "$work/dist/debug/$archive/vorlix.lv2/$(basename "$so").debug"
+  local bundle so
+  for bundle in "$build/lv2/vorlix.lv2" "$build/lv2-cv/vorlix-cv.lv2"; do
+    [ -f "$bundle/manifest.ttl" ] ||
+      release_fail "the release-native build made no LV2 bundle $(basename "$bundle") ($bundle/manifest.ttl is missing)" ||
+      return 1
+    cp -R "$bundle" "$stage/"
+    bundle=$(basename "$bundle")
+    for so in "$stage/$bundle"/*.so; do
+      "$ROOT/tools/release/split-debug.sh" "$objcopy" "$so" "$work/dist/debug/$archive/$bundle/$(basename "$so").debug"
+    done
+    cp "$ROOT/LICENSE" "$stage/$bundle/"
   done
-  cp "$ROOT/LICENSE" "$stage/vorlix.lv2/"
   cp "$ROOT/LICENSE" "$ROOT/THIRD-PARTY" "$stage/"
   release_plugins_readme "$version" linux \
     "Vorlix $version - qz:Vorlix as VST3, CLAP and LV2 plug-ins for Linux ($arch)" "$stage/README.txt"
@@ -292,8 +299,9 @@ release_check_archives() {
   release_check_listing "$out/$name-win32.zip" "LICENSE README.txt vorlix.dll" || return 1
   release_check_listing "$out/$name-plugins-windows-x64.zip" "$windows/x86_64-win/vorlix.vst3" || return 1
   release_check_listing "$out/$name-plugins-windows-x86.zip" "$windows/x86-win/vorlix.vst3" || return 1
-  release_check_listing "$out/$name-plugins-linux-$arch.tar.gz" "LICENSE README.txt THIRD-PARTY vorlix.clap
-    vorlix.lv2/LICENSE vorlix.lv2/manifest.ttl vorlix.lv2/vorlix.so vorlix.lv2/vorlix.ttl
+  release_check_listing "$out/$name-plugins-linux-$arch.tar.gz" "LICENSE README.txt THIRD-PARTY
+    vorlix-cv.lv2/LICENSE vorlix-cv.lv2/manifest.ttl vorlix-cv.lv2/vorlix-cv.so vorlix-cv.lv2/vorlix-cv.ttl
+    vorlix.clap vorlix.lv2/LICENSE vorlix.lv2/manifest.ttl vorlix.lv2/vorlix.so vorlix.lv2/vorlix.ttl
     vorlix.vst3/Contents/$arch-linux/vorlix.so" || return 1
   release_check_listing "$out/$name-host-linux-$arch.tar.gz" "LICENSE README.txt bin/vorlix-host
     lib/vorlix/vorlix.so share/bash-completion/completions/vorlix-host share/man/man1/vorlix-host.1" || return 1
@@ -345,13 +353,15 @@ release_check_module_win32() {
 # named at the top. Every binary is stripped and exports its format's
 # entries alone; the Windows ones import from KERNEL32 and msvcrt only and
 # have no TLS directory, like the tested builds, and their README.txt names
-# each format's folder for every user and for one; lilv finds in the LV2
-# bundle the plug-ins that the build made, the README.txt beside it names
-# each, and its stripped object describes each of them.
+# each format's folder for every user and for one; the Linux README.txt
+# names each bundle and file beside it; each LV2 bundle is checked alone
+# (release_check_lv2_bundle); the formats' own validators pass on the VST3
+# bundles and the CLAP file.
 release_check_plugins() {
   local unpacked="$1" name="$2" arch="$3"
   local linux="$unpacked/$name-plugins-linux-$arch"
   local lv2_bundle="$linux/vorlix.lv2"
+  local lv2_cv_bundle="$linux/vorlix-cv.lv2"
   local clap_linux="$linux/vorlix.clap"
   local vst3_linux="$linux/vorlix.vst3"
   local windows_x64="$unpacked/$name-plugins-windows-x64"
@@ -380,7 +390,7 @@ release_check_plugins() {
 
   local native_objdump so expected
   native_objdump=$(release_cache_value "$ROOT/build/release-native" CMAKE_OBJDUMP)
-  for so in "$vst3_linux/Contents/$arch-linux/vorlix.so" "$clap_linux" "$lv2_bundle"/*.so; do
+  for so in "$vst3_linux/Contents/$arch-linux/vorlix.so" "$clap_linux" "$lv2_bundle"/*.so "$lv2_cv_bundle"/*.so; do
     release_check_stripped "$native_objdump" "$so" || return 1
     case "$so" in
       *.clap) expected="clap_entry" ;;
@@ -392,35 +402,59 @@ release_check_plugins() {
   done
   echo "  plug-in archives: stripped binaries, exports and Windows imports as built"
 
-  # The bundle alone on lilv's path: its archive folder holds other files.
-  local plugins built count lv2_path
-  lv2_path="$(dirname "$unpacked")/lv2-path"
+  # The install lines name everything a user copies from the folder.
+  local item
+  for item in "$vst3_linux" "$clap_linux" "$lv2_bundle" "$lv2_cv_bundle"; do
+    grep -qF "$(basename "$item")" "$linux/README.txt" ||
+      release_fail "the Linux plug-ins' README.txt does not name $(basename "$item")" || return 1
+  done
+  local lv2_paths
+  lv2_paths="$(dirname "$unpacked")/lv2-path"
+  release_check_lv2_bundle "$lv2_bundle" "$ROOT/build/release-native/lv2" "$linux/README.txt" \
+    "$lv2_paths/vorlix.lv2" || return 1
+  release_check_lv2_bundle "$lv2_cv_bundle" "$ROOT/build/release-native/lv2-cv" "$linux/README.txt" \
+    "$lv2_paths/vorlix-cv.lv2" || return 1
+
+  release_check_validators "$vst3_linux" "$clap_linux" "$windows_x64/vorlix.vst3" "$windows_x86/vorlix.vst3" ||
+    return 1
+}
+
+# One LV2 bundle of the tarball, alone on lilv's path LV2_PATH_FOLDER (made
+# here: its archive folder holds other files and the other bundle): lilv
+# finds in it the plug-ins it finds in the build's folder BUILT, README
+# names each, and its stripped object describes each of them.
+#   release_check_lv2_bundle BUNDLE BUILT README LV2_PATH_FOLDER
+release_check_lv2_bundle() {
+  local bundle="$1" built_folder="$2" readme="$3" lv2_path="$4"
+  local plugins built count plugin_name
   mkdir -p "$lv2_path"
-  ln -sfn "$lv2_bundle" "$lv2_path/$(basename "$lv2_bundle")"
+  ln -sfn "$bundle" "$lv2_path/$(basename "$bundle")"
   plugins=$(LV2_PATH="$lv2_path" lv2ls)
-  built=$(LV2_PATH="$ROOT/build/release-native/lv2" lv2ls)
+  built=$(LV2_PATH="$built_folder" lv2ls)
   [ -n "$plugins" ] && [ "$plugins" = "$built" ] ||
-    release_fail "lilv finds [$plugins] in the tarball's bundle, not [$built]" || return 1
-  count=$(python3 - "$lv2_bundle/vorlix.so" <<'PY'
+    release_fail "lilv finds [$plugins] in the tarball's $(basename "$bundle"), not [$built]" || return 1
+  count=$(python3 - "$bundle"/*.so <<'PY'
 import ctypes, sys
-lookup = ctypes.CDLL(sys.argv[1]).lv2_descriptor
-lookup.restype, lookup.argtypes = ctypes.c_void_p, [ctypes.c_uint32]
 count = 0
-while count < 64 and lookup(count):  # a bound, should the list never end
-    count += 1
+for binary in sys.argv[1:]:
+    lookup = ctypes.CDLL(binary).lv2_descriptor
+    lookup.restype, lookup.argtypes = ctypes.c_void_p, [ctypes.c_uint32]
+    index = 0
+    while index < 64 and lookup(index):  # a bound, should the list never end
+        index += 1
+    count += index
 print(count)
 PY
   )
   [ "$count" -eq "$(wc -l <<<"$plugins")" ] ||
-    release_fail "the tarball's vorlix.so describes $count plug-ins, lilv lists $(wc -l <<<"$plugins")" || return 1
-  # The README.txt beside the bundle names every plug-in lilv finds in it.
-  local plugin_name
+    release_fail "the tarball's $(basename "$bundle") describes $count plug-ins, lilv lists $(wc -l <<<"$plugins")" ||
+    return 1
   while read -r plugin_name; do
-    grep -qF "\"$plugin_name\"" "$linux/README.txt" ||
+    grep -qF "\"$plugin_name\"" "$readme" ||
       release_fail "the Linux plug-ins' README.txt does not name the LV2 plug-in \"$plugin_name\"" || return 1
   done < <(LV2_PATH="$lv2_path" lv2ls -n)
-  echo "  lv2ls (tarball's bundle): $(tr '\n' ' ' <<<"$plugins")"
-  echo "  lv2_descriptor (tarball's vorlix.so): $count plug-ins"
+  echo "  lv2ls (tarball's $(basename "$bundle")): $(tr '\n' ' ' <<<"$plugins")"
+  echo "  lv2_descriptor (tarball's $(basename "$bundle")): $count plug-in$([ "$count" -eq 1 ] || echo s)"
 }
 
 # vorlix-host as unpacked: stripped like its library, it runs where it lies,
@@ -442,4 +476,45 @@ $said" || return 1
   said=$("$folder/bin/vorlix-host" validate 2>&1) ||
     { echo "$said" >&2; release_fail "the host tarball's library fails validate"; return 1; }
   echo "  vorlix-host (host tarball): loads its own lib/vorlix/vorlix.so; validate: $(tail -n 1 <<<"$said")"
+}
+
+# The formats' own validators on the shipped plug-ins, as the validator tests
+# run them on the builds (tests/validator/run_validator.sh: the VST3
+# validator in extensive mode, natively and under Wine, and clap-validator;
+# where the validators are absent each says so and is left out).
+#   release_check_validators LINUX_VST3 LINUX_CLAP WINDOWS_X64_VST3 [WINDOWS_X86_VST3]
+release_check_validators() {
+  release_validate vst3 "$1" || return 1
+  release_validate clap "$2" || return 1
+  release_validate_under_wine win64 VORLIX_WINE64 vst3-x64 "$3" || return 1
+  [ -z "${4:-}" ] || release_validate_under_wine win32 VORLIX_WINE vst3-x86 "$4" || return 1
+}
+
+# One validator run, its whole output in build/release/check/: its summary
+# line, or its report and a failure.
+#   release_validate KIND PLUGIN [run_validator.sh options...]
+release_validate() {
+  local kind="$1" plugin="$2" report status=0
+  shift 2
+  report=$("$ROOT/tests/validator/run_validator.sh" --log "$ROOT/build/release/check/validator-$kind.log" "$@" \
+    "$kind" "$plugin") || status=$?
+  case "$status" in
+    0) echo "  $kind on the archive's $(basename "$plugin"): $(grep -E '^(Result: |[0-9]+ tests run)' <<<"$report")" ;;
+    77) echo "  $kind: $(grep '^SKIPPED' <<<"$report")" ;;
+    *) echo "$report" >&2; release_fail "$kind fails on $plugin"; return 1 ;;
+  esac
+}
+
+# release_validate under Wine, in the prefix of the Windows build ARCH (win32
+# or win64), with the Wine loader that its release build found.
+#   release_validate_under_wine ARCH LOADER_VARIABLE KIND PLUGIN
+release_validate_under_wine() {
+  local arch="$1" wine
+  wine=$(release_cache_value "$ROOT/build/release-$arch" "$2")
+  (
+    # shellcheck source=tools/dev/wine-env.sh
+    . "$ROOT/tools/dev/wine-env.sh"
+    wine_env_start "$ROOT/build/$arch/wine-prefix" "$arch" || exit 1
+    release_validate "$3" "$4" --wine "${wine:-wine}"
+  )
 }
