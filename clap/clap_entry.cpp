@@ -36,10 +36,10 @@ constexpr uint32_t kDescriptorCount = sizeof kDescriptors / sizeof kDescriptors[
 ClapSaturator* instance(const clap_plugin_t* plugin) { return ClapSaturator::of(plugin); }
 
 // ---------------------------------------------------------------- plug-in --
-bool init(const clap_plugin_t*) { return true; }
+bool init(const clap_plugin_t* plugin) { return instance(plugin)->init(); }
 void destroy(const clap_plugin_t* plugin) { delete instance(plugin); }
-bool activate(const clap_plugin_t* plugin, double sampleRate, uint32_t, uint32_t) {
-    return instance(plugin)->activate(sampleRate);
+bool activate(const clap_plugin_t* plugin, double sampleRate, uint32_t, uint32_t maxFrames) {
+    return instance(plugin)->activate(sampleRate, maxFrames);
 }
 void deactivate(const clap_plugin_t* plugin) { instance(plugin)->deactivate(); }
 bool startProcessing(const clap_plugin_t*) { return true; }
@@ -49,7 +49,7 @@ clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* p
     if (process == nullptr) return CLAP_PROCESS_ERROR;
     return instance(plugin)->process(*process);
 }
-void onMainThread(const clap_plugin_t*) {}
+void onMainThread(const clap_plugin_t* plugin) { instance(plugin)->onMainThread(); }
 
 // ------------------------------------------------------------ audio ports --
 uint32_t audioPortCount(const clap_plugin_t*, bool) { return 1; }
@@ -135,7 +135,7 @@ const clap_plugin_t* createPlugin(const clap_plugin_factory_t*, const clap_host_
     if (host == nullptr || id == nullptr || !clap_version_is_compatible(host->clap_version)) return nullptr;
     for (uint32_t k = 0; k < kDescriptorCount; ++k) {
         if (std::strcmp(id, kDescriptors[k].id) != 0) continue;
-        auto* made = new (std::nothrow) ClapSaturator(&kDescriptors[k], static_cast<int>(k) + 1);
+        auto* made = new (std::nothrow) ClapSaturator(&kDescriptors[k], static_cast<int>(k) + 1, host);
         if (made == nullptr) return nullptr;
         clap_plugin_t& plugin = made->callbacks();
         plugin.init = init;

@@ -4,8 +4,8 @@
 
 namespace vorlix_clap {
 
-ClapSaturator::ClapSaturator(const clap_plugin_descriptor_t* descriptor, int channels)
-    : plugin_{}, core_(channels) {
+ClapSaturator::ClapSaturator(const clap_plugin_descriptor_t* descriptor, int channels, const clap_host_t* host)
+    : plugin_{}, host_(host), core_(channels) {
     plugin_.desc = descriptor;
     plugin_.plugin_data = this;
 }
@@ -21,7 +21,18 @@ bool thresholdChange(const clap_event_header_t* event, double& value) {
     return true;
 }
 
-bool ClapSaturator::activate(double sampleRate) noexcept { return core_.open(sampleRate); }
+bool ClapSaturator::init() noexcept {
+    if (host_->get_extension == nullptr) return true;
+    hostParams_ = static_cast<const clap_host_params_t*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
+    hostThreadCheck_ =
+        static_cast<const clap_host_thread_check_t*>(host_->get_extension(host_, CLAP_EXT_THREAD_CHECK));
+    return true;
+}
+
+bool ClapSaturator::activate(double sampleRate, uint32_t maxFrames) noexcept {
+    maxFrames_ = maxFrames;
+    return core_.open(sampleRate);
+}
 
 void ClapSaturator::deactivate() noexcept { core_.close(); }
 
@@ -43,6 +54,7 @@ void ClapSaturator::takePendingState(const clap_output_events_t* out) noexcept {
 }
 
 clap_process_status ClapSaturator::process(const clap_process_t& process) noexcept {
+    if (process.frames_count > maxFrames_) return CLAP_PROCESS_ERROR;
     takePendingState(process.out_events);
     const auto channels = static_cast<uint32_t>(core_.channels());
     const float* const* inputs = nullptr;
@@ -88,8 +100,26 @@ bool ClapSaturator::load(const clap_istream_t* stream) noexcept {
     const vorlix_adapter::ReadThreshold state = vorlix_adapter::readThresholdStateFrom(
         [stream](uint8_t* to, size_t room) { return stream->read(stream, to, room); });
     if (!state.usable()) return false;
+    const bool changed = state.threshold != currentThreshold();
     handoff_.offer(state.threshold);
+    if (changed) rescanValues();
     return true;
+}
+
+void ClapSaturator::rescanValues() noexcept {
+    if (hostParams_ == nullptr || hostParams_->rescan == nullptr) return;
+    const bool elsewhere = hostThreadCheck_ != nullptr && hostThreadCheck_->is_main_thread != nullptr &&
+                           !hostThreadCheck_->is_main_thread(host_);
+    if (!elsewhere) {
+        hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
+        return;
+    }
+    rescanWanted_.store(true, std::memory_order_release);
+    if (host_->request_callback != nullptr) host_->request_callback(host_);
+}
+
+void ClapSaturator::onMainThread() noexcept {
+    if (rescanWanted_.exchange(false, std::memory_order_acq_rel)) hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
 }
 
 }  // namespace vorlix_clap

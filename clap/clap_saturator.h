@@ -7,9 +7,11 @@
 // loads to the next block, through `handoff_`.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "clap/ext/params.h"
+#include "clap/ext/thread-check.h"
 #include "clap/plugin.h"
 #include "clap/stream.h"
 #include "saturator_core.h"
@@ -22,16 +24,24 @@ constexpr clap_id kThresholdParamId = 0;
 
 class ClapSaturator {
 public:
-    ClapSaturator(const clap_plugin_descriptor_t* descriptor, int channels);
+    ClapSaturator(const clap_plugin_descriptor_t* descriptor, int channels, const clap_host_t* host);
 
     const clap_plugin_t* plugin() const { return &plugin_; }
     // The entry file fills in the callbacks.
     clap_plugin_t& callbacks() { return plugin_; }
     static ClapSaturator* of(const clap_plugin_t* plugin) { return static_cast<ClapSaturator*>(plugin->plugin_data); }
 
-    bool activate(double sampleRate) noexcept;
+    // init: takes the host's params extension, through which a loaded state
+    // that changes the threshold tells the host to read it again, and its
+    // thread check where the host offers one.
+    bool init() noexcept;
+    // A block longer than `maxFrames` is refused (CLAP_PROCESS_ERROR) with
+    // nothing read or written: the host promised no more.
+    bool activate(double sampleRate, uint32_t maxFrames) noexcept;
     void deactivate() noexcept;
     clap_process_status process(const clap_process_t& process) noexcept;
+    // on_main_thread: a rescan that a load off the main thread asked for.
+    void onMainThread() noexcept;
 
     int channels() const { return core_.channels(); }
     // The threshold as the main thread sees it: a loaded state not yet
@@ -45,8 +55,17 @@ public:
 private:
     void takePendingState(const clap_output_events_t* out) noexcept;
     void publish() noexcept { handoff_.publish(core_.threshold()); }
+    // Tells the host that the threshold's value changed, on the main thread:
+    // at once, or through request_callback when the host's thread check says
+    // this is another thread.
+    void rescanValues() noexcept;
 
     clap_plugin_t plugin_;
+    const clap_host_t* host_;
+    const clap_host_params_t* hostParams_ = nullptr;
+    const clap_host_thread_check_t* hostThreadCheck_ = nullptr;
+    std::atomic<bool> rescanWanted_{false};
+    uint32_t maxFrames_ = 0;
     vorlix_adapter::SaturatorCore core_;
     vorlix_adapter::ThresholdHandoff handoff_;
 };

@@ -56,7 +56,13 @@ void SaturatorCore::run(const float* const* inputs, float* const* outputs, uint3
 }
 
 void SaturatorCore::runChannel(int channel, const float* input, float* output, uint32_t count) {
-    modules_[channel].process(input, &threshold_, output, count);
+    if ((silentInputs_ >> channel & 1u) == 0) {
+        modules_[channel].process(input, &threshold_, output, count);
+        return;
+    }
+    // Each sample read before its output is written, as the module does, so
+    // every sharing of buffers the module allows holds here too.
+    for (uint32_t k = 0; k < count; ++k) output[k] = std::copysign(0.0f, input[k]);
 }
 
 void SaturatorCore::runSwappedPair(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to) {

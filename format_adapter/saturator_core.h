@@ -30,6 +30,13 @@ public:
     void setThreshold(double value) noexcept { threshold_ = usableThreshold(value); }
     float threshold() const { return threshold_; }
 
+    // Real-time, for the frames run from now on: the channels (bit c for
+    // channel c) whose input the host promises is all zeros. They skip the
+    // module, which maps a zero to itself, sign and all, at every threshold
+    // of the range: each output sample is its input's zero, so a host that
+    // breaks the promise gets silence, never audio left unbent.
+    void setSilentInputs(uint32_t channels) noexcept { silentInputs_ = channels; }
+
     // Real-time: frames [from, to) of every channel's buffers, at the
     // current threshold. An output may be any channel's input. With an input
     // or output missing (null), the outputs present get silence there. Not
@@ -42,6 +49,7 @@ private:
 
     int channels_;
     bool open_ = false;
+    uint32_t silentInputs_ = 0;
     float threshold_ = kThresholdDefault;
     ModuleChannel modules_[kMaxChannels];
     // For a host that hands out the left output as the right input and the

@@ -4,11 +4,18 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 namespace vorlix_host {
 
 namespace {
+
+#if defined(_WIN32)
+const char kSeparators[] = "\\/";
+#else
+const char kSeparators[] = "/";
+#endif
 
 #if defined(_WIN32)
 // What a failed LoadLibrary means, in the words a user needs.
@@ -37,6 +44,11 @@ void* openLibrary(const std::string& path, std::string& error) {
 void* findSymbol(void* handle, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
+std::string fileOf(void* handle) {
+    char name[MAX_PATH] = "";
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(handle), name, sizeof name);
+    return length > 0 && length < sizeof name ? std::string(name, length) : "";
+}
 void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 #else
 void* openLibrary(const std::string& path, std::string& error) {
@@ -48,6 +60,10 @@ void* openLibrary(const std::string& path, std::string& error) {
     return handle;
 }
 void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+std::string fileOf(void* handle) {
+    link_map* map = nullptr;
+    return dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr ? map->l_name : "";
+}
 void closeLibrary(void* handle) { dlclose(handle); }
 #endif
 
@@ -68,12 +84,23 @@ bool ModuleLibrary::load(const std::string& path) {
     path_ = path;
     error_.clear();
     lacksEntryPoints_ = false;
+    file_.clear();
     handle_ = openLibrary(path, error_);
     if (handle_ == nullptr) return false;
+    // A name without a folder is looked up on the system's search path.
+    const bool searched = path.find_first_of(kSeparators) == std::string::npos;
+    file_ = searched ? fileOf(handle_) : path;
+    if (file_.empty()) file_ = path;
     getModuleProperties = entryFrom<WireGetModuleProperties>(findSymbol(handle_, "getModuleProperties"));
     makeModule = entryFrom<WireMakeModule>(findSymbol(handle_, "makeModule"));
     if (!loaded()) {
-        error_ = path + " does not export getModuleProperties and makeModule";
+        // A name the system's loader looked up on its own search path may
+        // have found a file the user never meant.
+        const std::string which = file_ != path ? path + " (which the system's loader found as " + file_ + ")" : path;
+        const char* missing = getModuleProperties == nullptr && makeModule == nullptr ? "getModuleProperties and makeModule"
+                              : getModuleProperties == nullptr                       ? "getModuleProperties"
+                                                                                      : "makeModule";
+        error_ = which + " is not a module library: it does not export " + missing;
         lacksEntryPoints_ = true;
         unload();
         return false;

@@ -25,6 +25,10 @@ public:
     bool loaded() const { return getModuleProperties != nullptr && makeModule != nullptr; }
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
+    // The file opened: path(), or for a name without a folder the file the
+    // system's loader found for it on its search path (path() where the
+    // system cannot say). Empty when nothing was opened.
+    const std::string& file() const { return file_; }
     // True after a failed load of a file that opened but lacks an entry.
     bool lacksEntryPoints() const { return lacksEntryPoints_; }
 
@@ -40,6 +44,7 @@ public:
 private:
     void* handle_ = nullptr;
     std::string path_;
+    std::string file_;
     std::string error_;
     bool lacksEntryPoints_ = false;
 };

@@ -24,9 +24,10 @@ Bus* busWith(Bus* buses, int32_t count, int channels) {
 }
 
 // Applies the threshold's points of `changes` to `run`, each at its offset;
-// the last point of a queue holds past the block.
-void applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
-    if (changes == nullptr || *changes == nullptr) return;
+// the last point of a queue holds past the block. Whether there was one.
+bool applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
+    if (changes == nullptr || *changes == nullptr) return false;
+    bool applied = false;
     const v3_param_changes* list = v3_cpp_obj(changes);
     const int32_t queues = list->get_param_count(changes);
     for (int32_t q = 0; q < queues; ++q) {
@@ -41,8 +42,24 @@ void applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
             if (points->get_point(queue, p, &offset, &value) != kResultOk) continue;
             run.changeThreshold(offset > 0 ? static_cast<uint32_t>(offset) : 0u,
                                 vorlix_adapter::thresholdAtPosition(value));
+            applied = true;
         }
     }
+    return applied;
+}
+
+// The channels of `outputs` whose first `frames` samples are all zeros, as
+// a bus's silence flags.
+uint64_t silentChannels(float* const* outputs, int channels, uint32_t frames) {
+    uint64_t silent = 0;
+    for (int c = 0; c < channels; ++c) {
+        const float* samples = outputs[c];
+        if (samples == nullptr) continue;
+        uint32_t k = 0;
+        while (k < frames && samples[k] == 0.0f) ++k;
+        if (k == frames) silent |= uint64_t{1} << c;
+    }
+    return silent;
 }
 
 }  // namespace
@@ -59,6 +76,7 @@ v3_speaker_arrangement Vst3Saturator::arrangement() const {
 bool Vst3Saturator::setup(const v3_process_setup& setup) noexcept {
     if (setup.symbolic_sample_size != V3_SAMPLE_32) return false;
     sampleRate_ = setup.sample_rate;
+    maxFrames_ = setup.max_block_size;
     return true;
 }
 
@@ -87,18 +105,24 @@ void Vst3Saturator::takePendingState(v3_param_changes** reported) noexcept {
 
 v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
     if (data.symbolic_sample_size != V3_SAMPLE_32) return kInvalidArgument;
+    // The host's buffers hold no more than it promised in setup_processing.
+    if (data.nframes < 0 || data.nframes > maxFrames_) return kInvalidArgument;
     takePendingState(data.output_params);
     const int channels = core_.channels();
     const v3_audio_bus_buffers* in = busWith(data.inputs, data.num_input_buses, channels);
     v3_audio_bus_buffers* out = busWith(data.outputs, data.num_output_buses, channels);
     const float* const* inputs = in != nullptr ? in->channel_buffers_32 : nullptr;
     float* const* outputs = out != nullptr ? out->channel_buffers_32 : nullptr;
-    if (out != nullptr) out->channel_silence_bitset = 0;
-    const uint32_t frames = data.nframes > 0 ? static_cast<uint32_t>(data.nframes) : 0u;
+    const auto frames = static_cast<uint32_t>(data.nframes);
+    core_.setSilentInputs(in != nullptr ? static_cast<uint32_t>(in->channel_silence_bitset) : 0u);
     vorlix_adapter::BlockRun run(core_, inputs, outputs, frames);
-    applyChanges(data.input_params, run);
+    const bool changed = applyChanges(data.input_params, run);
     run.finish();
-    publish();
+    if (out != nullptr) {
+        const bool written = core_.isOpen() && outputs != nullptr;
+        out->channel_silence_bitset = written ? silentChannels(outputs, channels, frames) : 0;
+    }
+    if (changed) saved_.store(core_.threshold(), std::memory_order_relaxed);
     return kResultOk;
 }
 
@@ -116,7 +140,7 @@ vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept {
 v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
     if (stream == nullptr || *stream == nullptr) return kInvalidArgument;
     const bool whole = vorlix_adapter::writeThresholdStateTo(
-        currentThreshold(), [stream](uint8_t* from, size_t size) -> int64_t {
+        savedThreshold(), [stream](uint8_t* from, size_t size) -> int64_t {
             int32_t step = 0;
             const v3_result result = v3_cpp_obj(stream)->write(stream, from, static_cast<int32_t>(size), &step);
             return result == kResultOk ? step : -1;
@@ -127,13 +151,17 @@ v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
 v3_result Vst3Saturator::loadState(v3_bstream** stream) noexcept {
     const vorlix_adapter::ReadThreshold state = readState(stream);
     if (!state.usable()) return kResultFalse;
+    saved_.store(state.threshold, std::memory_order_relaxed);
     handoff_.offer(state.threshold);
     return kResultOk;
 }
 
 void Vst3Saturator::setControllerValue(double normalized) noexcept {
     if (std::isnan(normalized)) return;
-    controllerValue_.store(normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized, std::memory_order_relaxed);
+    const double held = normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
+    controllerValue_.store(held, std::memory_order_relaxed);
+    // Saved from now on; the audio hears of it from the block that carries it.
+    saved_.store(vorlix_adapter::usableThreshold(vorlix_adapter::thresholdAtPosition(held)), std::memory_order_relaxed);
 }
 
 v3_result Vst3Saturator::followComponentState(v3_bstream** stream) noexcept {

@@ -6,11 +6,12 @@
 //
 // Threads: the host's main thread calls everything but process, which its
 // audio thread calls. The core's threshold belongs to whoever runs the
-// audio; the main thread sees it, and hands a state it loads to the next
-// block, through `handoff_`. The edit controller's value is the
-// host's view of the parameter, apart from the processor's, as VST3 keeps
-// them: the host moves it (and the processor, through process's parameter
-// changes) itself.
+// audio; the main thread hands a state it loads to the next block through
+// `handoff_`. The edit controller's value is the host's view of the
+// parameter, apart from the processor's, as VST3 keeps them: the host moves
+// it (and the processor, through process's parameter changes) itself. The
+// saved state holds whichever the host set last, a value the controller was
+// given included, while the audio still runs each value from its own frame.
 #pragma once
 
 #include <atomic>
@@ -43,17 +44,22 @@ public:
     // The one speaker arrangement of each bus: mono, or left and right.
     v3_speaker_arrangement arrangement() const;
 
-    // setup_processing: the rate the next activation opens at; false for a
-    // sample size other than 32-bit float.
+    // setup_processing: the rate the next activation opens at and the
+    // longest block the host will send; false for a sample size other than
+    // 32-bit float.
     bool setup(const v3_process_setup& setup) noexcept;
     // set_active: opens (allocating, main thread) or closes the core.
     bool setActive(bool active) noexcept;
     bool isActive() const { return core_.isOpen(); }
+    // One block. Refused (kInvalidArgument), with nothing read or written,
+    // for doubles and for a frame count below 0 or beyond setup's maximum.
+    // An output channel is flagged silent exactly when it is all zeros; an
+    // input flagged silent skips the module (SaturatorCore::setSilentInputs).
     v3_result process(v3_process_data& data) noexcept;
 
-    // The threshold as the main thread sees it: a loaded state not yet
-    // applied, else the latest block's.
-    float currentThreshold() const noexcept { return handoff_.current(); }
+    // The threshold the state holds: the latest the host set, by a state, by
+    // the edit controller or by a block's parameter changes.
+    float savedThreshold() const noexcept { return saved_.load(std::memory_order_relaxed); }
 
     // IComponent's state: the 12 bytes of threshold_state.h.
     v3_result saveState(v3_bstream** stream) const noexcept;
@@ -68,12 +74,13 @@ public:
 
 private:
     void takePendingState(v3_param_changes** reported) noexcept;
-    void publish() noexcept { handoff_.publish(core_.threshold()); }
 
     vorlix_adapter::SaturatorCore core_;
     double sampleRate_ = 48000.0;
+    int32_t maxFrames_ = 0;
     vorlix_adapter::ThresholdHandoff handoff_;
     std::atomic<double> controllerValue_;
+    std::atomic<float> saved_{vorlix_adapter::kThresholdDefault};
 };
 
 // The threshold a state in `stream` holds, read to its end: the verdict of

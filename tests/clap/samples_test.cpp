@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -226,6 +227,51 @@ TEST_P(ClapPlugin, MissingBuffersGetSilenceOrNothing) {
     EXPECT_EQ(plugin.process(noInputs, buffers.outputs(), 64), CLAP_PROCESS_CONTINUE);
     for (const auto& out : buffers.out) EXPECT_EQ(firstDifference(out, std::vector<float>(64, 0.0f)), -1);
     EXPECT_EQ(plugin.process(nullptr, nullptr, 64, nullptr, nullptr, false), CLAP_PROCESS_CONTINUE);
+}
+
+// Activated for blocks of 256 frames at most: a longer block is refused
+// with nothing read or written, not even its events; up to 256 run as ever.
+TEST_P(ClapPlugin, BlocksBeyondTheActivationsMaximumAreRefusedUntouched) {
+    const PluginShape shape = GetParam();
+    struct Case {
+        const char* name;
+        uint32_t frames;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one frame", 1, false},
+        {"one below the maximum", 255, false},
+        {"the maximum", 256, false},
+        {"one beyond", 257, true},
+        {"twice the maximum", 512, true},
+        {"the largest count", UINT32_MAX, true},
+    };
+    for (const Case& c : cases) {
+        Plugin plugin(file, shape);
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_TRUE(plugin.activate(48000.0, 256));
+        Buffers buffers(shape.channels, 512, 2.0f);
+        const std::vector<std::vector<float>> original = buffers.out;
+        EventList events;
+        events.add(0, 2.0);
+        const clap_process_status status = plugin.process(buffers.inputs(), buffers.outputs(), c.frames, &events);
+        if (c.refused) {
+            EXPECT_EQ(status, CLAP_PROCESS_ERROR) << c.name;
+            for (size_t ch = 0; ch < buffers.out.size(); ++ch) {
+                EXPECT_EQ(firstDifference(buffers.out[ch], original[ch]), -1) << c.name << ", channel " << ch;
+            }
+            EXPECT_EQ(plugin.threshold(), 0.5) << c.name;
+            continue;
+        }
+        EXPECT_EQ(status, CLAP_PROCESS_CONTINUE) << c.name;
+        for (size_t ch = 0; ch < buffers.in.size(); ++ch) {
+            const auto frames = static_cast<std::ptrdiff_t>(c.frames);
+            const std::vector<float> in(buffers.in[ch].begin(), buffers.in[ch].begin() + frames);
+            const std::vector<float> out(buffers.out[ch].begin(), buffers.out[ch].begin() + frames);
+            EXPECT_EQ(firstDifference(out, moduleOutput(in, 2.0f)), -1) << c.name << ", channel " << ch;
+            EXPECT_EQ(buffers.out[ch][c.frames], -1234.5f) << c.name << ", channel " << ch;
+        }
+    }
 }
 
 TEST(ClapSharing, InPlaceAndCrossedBuffersGiveTheModulesSamples) {

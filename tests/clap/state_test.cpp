@@ -1,13 +1,17 @@
 // The threshold saved and restored through the state extension: a round
 // trip keeps it exactly, a state that is not one of ours is refused and
-// changes nothing, a threshold out of range is held to it, and a state
-// loaded while active is applied on the next block.
+// changes nothing, a threshold out of range is held to it, a state loaded
+// while active is applied on the next block, and a load that changes the
+// threshold asks the host, on its main thread, to read the values again.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "clap/ext/thread-check.h"
 #include "clap_test.h"
 
 namespace clap_test {
@@ -102,6 +106,109 @@ TEST_P(ClapState, AStateLoadedWhileActiveIsAppliedOnTheNextBlockAndReported) {
     Buffers after(shape.channels, 16, 5.0f);
     plugin.process(after.inputs(), after.outputs(), 16);
     EXPECT_EQ(firstDifference(after.out[0], moduleOutput(after.in[0], 5.0f)), -1);
+}
+
+// A host offering the params extension, which counts the rescans asked of
+// it, and the thread check where `offersThreadCheck`; `onMainThread` is
+// what the check answers, and what a rescan records of its own thread.
+struct RescanHost {
+    RescanHost() {
+        host = {CLAP_VERSION_INIT, this, "vorlix rescan tests", "The Vorlix authors", "", "0",
+                extension,         noRequest, noRequest, requestCallback};
+        params = {rescan, clear, requestFlush};
+        threadCheck = {isMainThread, isAudioThread};
+    }
+    static RescanHost& of(const clap_host_t* host) { return *static_cast<RescanHost*>(host->host_data); }
+    static const void* extension(const clap_host_t* host, const char* id) {
+        if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &of(host).params;
+        if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0 && of(host).offersThreadCheck) return &of(host).threadCheck;
+        return nullptr;
+    }
+    static void rescan(const clap_host_t* host, clap_param_rescan_flags flags) {
+        of(host).rescans.push_back(flags);
+        if (!of(host).onMainThread) ++of(host).rescansElsewhere;
+    }
+    static void clear(const clap_host_t*, clap_id, clap_param_clear_flags) {}
+    static void requestFlush(const clap_host_t*) {}
+    static void noRequest(const clap_host_t*) {}
+    static void requestCallback(const clap_host_t* host) { ++of(host).callbacks; }
+    static bool isMainThread(const clap_host_t* host) { return of(host).onMainThread; }
+    static bool isAudioThread(const clap_host_t* host) { return !of(host).onMainThread; }
+
+    clap_host_t host;
+    clap_host_params_t params;
+    clap_host_thread_check_t threadCheck;
+    bool offersThreadCheck = false;
+    bool onMainThread = true;
+    std::vector<clap_param_rescan_flags> rescans;
+    int rescansElsewhere = 0;
+    int callbacks = 0;
+};
+
+// The threshold at 3 (by flush), then one state loaded: a changed value asks
+// for exactly one rescan of the values, active or not; the same value or a
+// refused state asks for none.
+TEST_P(ClapState, ALoadThatChangesTheThresholdAsksTheHostToRescanTheValues) {
+    struct Case {
+        const char* name;
+        bool active;
+        std::vector<uint8_t> state;
+        bool rescanned;
+        double after;  // the value the host reads then
+    };
+    std::vector<uint8_t> notOurs = stateOf(2.0f, 2);
+    const Case cases[] = {
+        {"inactive, changed", false, stateOf(2.0f), true, 2.0},
+        {"active, changed", true, stateOf(2.0f), true, 2.0},
+        {"inactive, held to the range: changed", false, stateOf(50.0f), true, 10.0},
+        {"inactive, the same", false, stateOf(3.0f), false, 3.0},
+        {"active, the same", true, stateOf(3.0f), false, 3.0},
+        {"inactive, refused", false, notOurs, false, 3.0},
+        {"active, refused", true, notOurs, false, 3.0},
+    };
+    for (bool offersThreadCheck : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (offersThreadCheck ? ", with thread check" : ""));
+            RescanHost host;
+            host.offersThreadCheck = offersThreadCheck;
+            Plugin plugin(file, GetParam(), &host.host);
+            ASSERT_TRUE(plugin.ok());
+            EventList set;
+            set.add(0, 3.0);
+            plugin.flush(set);
+            if (c.active) {
+                ASSERT_TRUE(plugin.activate());
+            }
+            plugin.load(c.state);
+            EXPECT_EQ(host.rescans, c.rescanned ? std::vector<clap_param_rescan_flags>{CLAP_PARAM_RESCAN_VALUES}
+                                                : std::vector<clap_param_rescan_flags>{});
+            EXPECT_EQ(host.callbacks, 0);
+            EXPECT_EQ(plugin.threshold(), c.after);
+            plugin.plugin()->on_main_thread(plugin.plugin());
+            EXPECT_EQ(host.rescans.size(), c.rescanned ? 1u : 0u);
+        }
+    }
+}
+
+// A host whose thread check says the load came on another thread: the
+// plug-in asks for a callback and rescans from on_main_thread, once.
+TEST_P(ClapState, ALoadOffTheMainThreadRescansFromTheMainThreadsCallback) {
+    RescanHost host;
+    host.offersThreadCheck = true;
+    Plugin plugin(file, GetParam(), &host.host);
+    ASSERT_TRUE(plugin.ok());
+    host.onMainThread = false;
+    ASSERT_TRUE(plugin.load(stateOf(2.0f)));
+    ASSERT_TRUE(plugin.load(stateOf(4.0f)));
+    EXPECT_TRUE(host.rescans.empty());
+    EXPECT_GE(host.callbacks, 1);
+    host.onMainThread = true;
+    plugin.plugin()->on_main_thread(plugin.plugin());
+    EXPECT_EQ(host.rescans, std::vector<clap_param_rescan_flags>{CLAP_PARAM_RESCAN_VALUES});
+    EXPECT_EQ(host.rescansElsewhere, 0);
+    EXPECT_EQ(plugin.threshold(), 4.0);
+    plugin.plugin()->on_main_thread(plugin.plugin());  // nothing more waits
+    EXPECT_EQ(host.rescans.size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The bundle through Debian's LV2 tools, as a user runs them with LV2_PATH
-// naming the build's lv2/ folder: lv2ls and lv2info find the plug-ins and
-// their ports, and lv2apply renders a file exactly as vorlix-host render
-// does through the module library, also under memcheck.
+// The bundles through Debian's LV2 tools, as a user runs them with LV2_PATH
+// naming the build's lv2/ folder (and lv2-cv/, the CV plug-in's bundle):
+// lv2ls and lv2info find the plug-ins and their ports, and lv2apply renders
+// a file exactly as vorlix-host render does through the module library, also
+// under memcheck.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,22 +17,30 @@ namespace {
 
 const std::string kPrefix = "https://vorlix.example/lv2/";
 
-// Our bundle's folder alone; `withSystem` adds Debian's, where the LV2
-// LV2 definitions (and so the plug-in classes) are.
-ToolRun runLv2Tool(const std::string& command, bool withSystem = false) {
-    return runCommand(std::string("LV2_PATH='") + VORLIX_LV2_PATH + (withSystem ? ":/usr/lib/lv2" : "") + "' " + command);
+// Our main bundle's folder alone; `withSystem` adds Debian's, where the LV2
+// definitions (and so the plug-in classes) are, and `withCv` the CV
+// plug-in's bundle.
+ToolRun runLv2Tool(const std::string& command, bool withSystem = false, bool withCv = false) {
+    return runCommand(std::string("LV2_PATH='") + VORLIX_LV2_PATH + (withCv ? std::string(":") + VORLIX_LV2_CV_PATH : "") +
+                      (withSystem ? ":/usr/lib/lv2" : "") + "' " + command);
 }
 
+// The main bundle holds the plug-ins every host can use; the CV plug-in is
+// found only where its own bundle is on the path.
 TEST(Lv2Tools, Lv2lsFindsThePlugins) {
     const ToolRun run = runLv2Tool("lv2ls");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.outLines(), (std::vector<std::string>{kPrefix + "vorlix", kPrefix + "vorlix-cv", kPrefix + "vorlix-stereo"}));
+    EXPECT_EQ(run.outLines(), (std::vector<std::string>{kPrefix + "vorlix", kPrefix + "vorlix-stereo"}));
+    const ToolRun withCv = runLv2Tool("lv2ls", false, true);
+    ASSERT_EQ(withCv.status, 0) << withCv.err;
+    EXPECT_EQ(withCv.outLines(), (std::vector<std::string>{kPrefix + "vorlix", kPrefix + "vorlix-cv", kPrefix + "vorlix-stereo"}));
 }
 
 struct Listed {
     const char* plugin;
     const char* name;
-    std::vector<std::string> ports;  // "symbol type direction", in index order
+    const char* bundle;              // the bundle's folder and binary
+    std::vector<std::string> ports;  // "symbol type direction [designation]", in index order
 };
 
 std::ostream& operator<<(std::ostream& out, const Listed& listed) { return out << listed.plugin; }
@@ -46,14 +55,21 @@ std::string portLine(const std::string& block) {
     std::string line = symbol.size() > 1 ? symbol[1].str() : "?";
     line += has("AudioPort") ? " audio" : has("ControlPort") ? " control" : has("CVPort") ? " cv" : " ?";
     line += has("InputPort") ? " in" : has("OutputPort") ? " out" : " ?";
+    std::smatch designation;
+    if (std::regex_search(block, designation, std::regex("Designation: +http://lv2plug.in/ns/ext/port-groups#(\\S+)")))
+        line += " " + designation[1].str();
     return line;
 }
 
 TEST_P(Lv2info, NameFeaturesAndPorts) {
     const Listed listed = GetParam();
-    const ToolRun run = runLv2Tool("lv2info " + kPrefix + listed.plugin, true);
+    const ToolRun run = runLv2Tool("lv2info " + kPrefix + listed.plugin, true, true);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(std::string("Name:              ") + listed.name + "\n"), std::string::npos) << run.out;
+    const std::string bundle = listed.bundle;
+    EXPECT_NE(run.out.find("Bundle:            file://" + bundle + "/\n"), std::string::npos) << run.out;
+    const std::string binary = bundle.substr(bundle.rfind('/') + 1, bundle.rfind(".lv2") - bundle.rfind('/') - 1) + ".so";
+    EXPECT_NE(run.out.find("Binary:            file://" + bundle + "/" + binary + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Class:             Waveshaper Plugin\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Author Email:      mailto:vorlix@example.org\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Optional Features: http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos) << run.out;
@@ -78,10 +94,12 @@ TEST_P(Lv2info, NameFeaturesAndPorts) {
 INSTANTIATE_TEST_SUITE_P(
     Bundle, Lv2info,
     ::testing::Values(
-        Listed{"vorlix", "qz:Vorlix", {"in audio in", "out audio out", "thresh control in"}},
-        Listed{"vorlix-stereo", "qz:Vorlix Stereo",
-               {"in_l audio in", "in_r audio in", "out_l audio out", "out_r audio out", "thresh control in"}},
-        Listed{"vorlix-cv", "qz:Vorlix CV", {"in audio in", "out audio out", "thresh cv in"}}),
+        Listed{"vorlix", "qz:Vorlix", VORLIX_LV2_PATH "/vorlix.lv2", {"in audio in center", "out audio out center", "thresh control in"}},
+        Listed{"vorlix-stereo", "qz:Vorlix Stereo", VORLIX_LV2_PATH "/vorlix.lv2",
+               {"in_l audio in left", "in_r audio in right", "out_l audio out left", "out_r audio out right",
+                "thresh control in"}},
+        Listed{"vorlix-cv", "qz:Vorlix CV", VORLIX_LV2_CV_PATH "/vorlix-cv.lv2",
+               {"in audio in center", "out audio out center", "thresh cv in"}}),
     [](const auto& test) { return std::regex_replace(test.param.plugin, std::regex("-"), "_"); });
 
 // A 32-bit float WAV of noise, with zeros and infinities among it.
@@ -160,9 +178,9 @@ TEST(Lv2GStreamer, ListsEveryPluginAndTheStereoOneAsTwoChannels) {
     const std::string dir = scratchDirectory("gst-inspect");
     const ToolRun all = runGst(dir, "gst-inspect-1.0 lv2");
     ASSERT_EQ(all.status, 0) << all.err;
-    for (const char* element : {"vorlix-example-lv2-vorlix: qz:Vorlix\n", "vorlix-example-lv2-vorlix-cv: qz:Vorlix CV\n",
-                                "vorlix-example-lv2-vorlix-stereo: qz:Vorlix Stereo\n"})
+    for (const char* element : {"vorlix-example-lv2-vorlix: qz:Vorlix\n", "vorlix-example-lv2-vorlix-stereo: qz:Vorlix Stereo\n"})
         EXPECT_NE(all.out.find(element), std::string::npos) << element << all.out;
+    EXPECT_EQ(all.out.find("vorlix-cv"), std::string::npos) << all.out;
     const ToolRun stereo = runGst(dir, "gst-inspect-1.0 vorlix-example-lv2-vorlix-stereo");
     ASSERT_EQ(stereo.status, 0) << stereo.err;
     EXPECT_TRUE(std::regex_search(stereo.out, std::regex("SINK template: 'sink'[^]*channels: 2[^]*SRC template: 'src'[^]*channels: 2")))

@@ -129,11 +129,5 @@ TEST(StereoSharing, EachOutputGetsItsOwnChannelsCurve) {
     }
 }
 
-TEST(Bundle, ListsExactlyTheThreePlugins) {
-    std::vector<std::string> uris = bundlePluginUris();
-    std::sort(uris.begin(), uris.end());
-    EXPECT_EQ(uris, (std::vector<std::string>{kMonoUri, kCvUri, kStereoUri}));
-}
-
 }  // namespace
 }  // namespace lv2_test

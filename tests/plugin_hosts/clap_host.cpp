@@ -87,9 +87,10 @@ int64_t MemoryStream::write(const clap_ostream_t* stream, const void* buffer, ui
     return static_cast<int64_t>(n);
 }
 
-Plugin::Plugin(const ClapFile& file, const PluginShape& shape) : channels_(static_cast<uint32_t>(shape.channels)) {
+Plugin::Plugin(const ClapFile& file, const PluginShape& shape, const clap_host_t* host)
+    : channels_(static_cast<uint32_t>(shape.channels)) {
     if (!file.ok()) return;
-    plugin_ = file.factory->create_plugin(file.factory, &kHost, shape.id);
+    plugin_ = file.factory->create_plugin(file.factory, host != nullptr ? host : &kHost, shape.id);
     if (plugin_ == nullptr) return;
     if (!plugin_->init(plugin_)) {
         plugin_->destroy(plugin_);
@@ -107,8 +108,8 @@ Plugin::~Plugin() {
     plugin_->destroy(plugin_);
 }
 
-bool Plugin::activate(double sampleRate) {
-    active_ = plugin_->activate(plugin_, sampleRate, 1, 4096) && plugin_->start_processing(plugin_);
+bool Plugin::activate(double sampleRate, uint32_t maxFrames) {
+    active_ = plugin_->activate(plugin_, sampleRate, 1, maxFrames) && plugin_->start_processing(plugin_);
     return active_;
 }
 

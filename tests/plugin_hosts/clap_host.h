@@ -98,14 +98,15 @@ private:
 
 class Plugin {
 public:
-    Plugin(const ClapFile& file, const PluginShape& shape);
+    // Made for `host`, or for a host offering no extension.
+    Plugin(const ClapFile& file, const PluginShape& shape, const clap_host_t* host = nullptr);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
     bool ok() const { return plugin_ != nullptr; }
     const clap_plugin_t* plugin() const { return plugin_; }
-    bool activate(double sampleRate = 48000.0);
+    bool activate(double sampleRate = 48000.0, uint32_t maxFrames = 4096);
     void deactivate();
 
     // One block: channel c reads inputs[c] and writes outputs[c] (null for

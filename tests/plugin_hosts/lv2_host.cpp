@@ -1,21 +1,21 @@
 #include "lv2_host.h"
 
-namespace plugin_hosts::lv2 {
+#include <algorithm>
 
-namespace {
+namespace plugin_hosts::lv2 {
 
 LilvWorld* bundleWorld() {
     static LilvWorld* world = [] {
         LilvWorld* w = lilv_world_new();
-        LilvNode* bundle = lilv_new_file_uri(w, nullptr, VORLIX_LV2_BUNDLE "/");
-        lilv_world_load_bundle(w, bundle);
-        lilv_node_free(bundle);
+        for (const char* folder : {kMainBundle, kCvBundle}) {
+            LilvNode* bundle = lilv_new_file_uri(w, nullptr, folder);
+            lilv_world_load_bundle(w, bundle);
+            lilv_node_free(bundle);
+        }
         return w;
     }();
     return world;
 }
-
-}  // namespace
 
 const LilvPlugin* bundlePlugin(const char* uri) {
     LilvWorld* world = bundleWorld();
@@ -25,12 +25,18 @@ const LilvPlugin* bundlePlugin(const char* uri) {
     return plugin;
 }
 
-std::vector<std::string> bundlePluginUris() {
+std::vector<std::string> bundlePluginUris(const char* folder) {
+    LilvWorld* world = bundleWorld();
+    LilvNode* bundle = lilv_new_file_uri(world, nullptr, folder);
     std::vector<std::string> uris;
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(bundleWorld());
+    const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
     LILV_FOREACH (plugins, i, plugins) {
-        uris.emplace_back(lilv_node_as_uri(lilv_plugin_get_uri(lilv_plugins_get(plugins, i))));
+        const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+        if (lilv_node_equals(lilv_plugin_get_bundle_uri(plugin), bundle))
+            uris.emplace_back(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
     }
+    lilv_node_free(bundle);
+    std::sort(uris.begin(), uris.end());
     return uris;
 }
 

@@ -1,6 +1,7 @@
-// A small LV2 host, for the tests and the benchmark: the bundle as a host
-// sees it through lilv, loaded on its own into one lilv world per program,
-// its plug-ins found by URI and instantiated.
+// A small LV2 host, for the tests and the benchmark: the bundles as a host
+// sees them through lilv, vorlix.lv2 and vorlix-cv.lv2 loaded on their own
+// into one lilv world per program, their plug-ins found by URI and
+// instantiated.
 #pragma once
 
 #include <lilv/lilv.h>
@@ -15,9 +16,16 @@ constexpr const char* kMonoUri = "https://vorlix.example/lv2/vorlix";
 constexpr const char* kStereoUri = "https://vorlix.example/lv2/vorlix-stereo";
 constexpr const char* kCvUri = "https://vorlix.example/lv2/vorlix-cv";
 
-// Null when the bundle does not list `uri`.
+// The folders of the two bundles, each ending in a slash.
+constexpr const char* kMainBundle = VORLIX_LV2_BUNDLE "/";
+constexpr const char* kCvBundle = VORLIX_LV2_CV_BUNDLE "/";
+
+// Null when neither bundle lists `uri`.
 const LilvPlugin* bundlePlugin(const char* uri);
-std::vector<std::string> bundlePluginUris();
+// The plug-ins that the bundle in `folder` lists, sorted.
+std::vector<std::string> bundlePluginUris(const char* folder);
+// The lilv world holding both bundles.
+LilvWorld* bundleWorld();
 
 // One instance, freed with the object. ok() is false when the plug-in
 // refused to instantiate.

@@ -298,8 +298,8 @@ Plugin::~Plugin() {
     }
 }
 
-bool Plugin::activate(double sampleRate) {
-    v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, 4096, sampleRate};
+bool Plugin::activate(double sampleRate, int32_t maxFrames) {
+    v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, maxFrames, sampleRate};
     active_ = p()->setup_processing(processor, &setup) == kOk && c()->set_active(component, 1) == kOk &&
               p()->set_processing(processor, 1) == kOk;
     return active_;
@@ -316,6 +316,7 @@ v3_result Plugin::process(float* const* inputs, float* const* outputs, uint32_t 
                           ParameterChanges* reported, bool withAudio, int32_t sampleSize) {
     v3_audio_bus_buffers in{};
     in.num_channels = channels_;
+    in.channel_silence_bitset = inputSilenceFlags;
     in.channel_buffers_32 = const_cast<float**>(inputs);
     v3_audio_bus_buffers out{};
     out.num_channels = channels_;

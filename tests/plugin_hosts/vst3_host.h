@@ -136,15 +136,18 @@ public:
     Plugin& operator=(const Plugin&) = delete;
 
     bool ok() const { return component != nullptr && processor != nullptr && controller != nullptr; }
-    bool activate(double sampleRate = 48000.0);
+    bool activate(double sampleRate = 48000.0, int32_t maxFrames = 4096);
     void deactivate();
 
     // One block: channel c reads inputs[c] and writes outputs[c]; no audio
-    // bus at all when `withAudio` is false. The output's silence flags start
-    // all set: the plug-in must clear them.
+    // bus at all when `withAudio` is false. `frames` goes to the plug-in as
+    // the signed count it is in VST3 (a count below 0 as its two's
+    // complement). The input's silence flags are `inputSilenceFlags`; the
+    // output's start all set: the plug-in must clear them.
     v3_result process(float* const* inputs, float* const* outputs, uint32_t frames,
                       ParameterChanges* changes = nullptr, ParameterChanges* reported = nullptr,
                       bool withAudio = true, int32_t sampleSize = V3_SAMPLE_32);
+    uint64_t inputSilenceFlags = 0;
     uint64_t lastSilenceFlags = 0;
 
     // IComponent's state through a memory stream, `chunk` bytes at most per

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Two release builds of the same sources, from two copies at different paths,
 # into two build folders, one after the other, must give the same bytes: the
-# DLL, the Windows and the native plug-ins, and all of them once their debug
-# information is split off. Only the libraries are built (the release presets build no tests
-# or tools), so this stays cheap.
+# DLL, the Windows and the native plug-ins, the native module library and
+# vorlix-host, and all of them once their debug information is split off;
+# and the same manual page. Only what ships is built (the release presets
+# build no tests, and only the native one the tool), so this stays cheap.
 #   reproducible.sh SOURCE WORK [JOBS]
 # The first copy's libraries stay behind as they ship, stripped, in
 # WORK/first/shipped/ (same relative paths as in the copy), for the tests of
@@ -38,7 +39,8 @@ done
 # The binaries of one copy's release builds, relative to its folder.
 binaries() {
   (cd "$1" && find build/release-win32 build/release-win64 build/release-native -path '*/CMakeFiles' -prune -o \
-    \( -name '*.dll' -o -name '*.so' -o -name '*.clap' -o -name '*.vst3' \) -type f -print | sort)
+    \( -name '*.dll' -o -name '*.so' -o -name '*.clap' -o -name '*.vst3' -o -path '*/bin/vorlix-host' \) \
+    -type f -print | sort)
 }
 
 for copy in "${copies[@]}"; do
@@ -78,4 +80,18 @@ for binary in $first; do
     fi
   done
 done
+# The manual page as help2man makes it from the program, but for the month
+# on its .TH line: the build's without SOURCE_DATE_EPOCH, the commit's in
+# ./dev release.
+page=build/release-native/tools/vorlix-host/vorlix-host.1
+if [ ! -f "${copies[0]}/$page" ]; then
+  echo "FAIL: the release build made no $page" >&2
+  failed=1
+elif cmp -s <(grep -v '^\.TH ' "${copies[0]}/$page") <(grep -v '^\.TH ' "${copies[1]}/$page"); then
+  echo "same  $page, but for its date ($(stat -c %s "${copies[0]}/$page") bytes)"
+else
+  echo "FAIL  $page differs:" >&2
+  diff "${copies[0]}/$page" "${copies[1]}/$page" >&2 || true
+  failed=1
+fi
 exit $failed

@@ -1,6 +1,6 @@
 // The command line as users of such tools expect it: help in every usual
-// form, the version, usage errors with the command's usage, "--" and "-",
-// numbers that do not fit, and --lib by a bare name.
+// form, the version, usage errors in one line and where the usage is, "--"
+// and "-", numbers that do not fit, and --lib by a bare name.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,10 +55,10 @@ TEST(CommandLine, VersionIsTheProjects) {
 struct UsageCase {
     const char* arguments;
     const char* message;
-    const char* usageOf;  // the usage that follows: a command's, or "COMMAND" for the overview
+    const char* usageOf;  // whose usage the error points to: a command's, or "COMMAND" for the list of them
 };
 
-TEST(CommandLine, UsageErrorsSayWhatWasWrongThenTheUsage) {
+TEST(CommandLine, UsageErrorsSayWhatWasWrongAndWhereTheUsageIs) {
     const std::string dir = scratchDirectory("usage");
     const UsageCase cases[] = {
         {"", "which command?", "COMMAND"},
@@ -73,6 +73,13 @@ TEST(CommandLine, UsageErrorsSayWhatWasWrongThenTheUsage) {
         {"curve --thresh 1e40", "--thresh must fit a 32-bit float", "curve"},
         {"curve --thresh 0.5 --range 1e40", "--range must fit a 32-bit float", "curve"},
         {"curve --thresh 0.5 --range -1", "--range must be a positive number", "curve"},
+        {"curve --thresh 1e-50", "--thresh must fit a 32-bit float (from 1.4e-45 to 3.4e38 either way, or 0)", "curve"},
+        {"curve --thresh 0x10", "--thresh wants a decimal number, not \"0x10\"", "curve"},
+        {"curve --thresh 0.5 --range 1e-46", "--range must fit a 32-bit float", "curve"},
+        {"curve --thresh 0.5 --range 0x1p1", "--range wants a decimal number, not \"0x1p1\"", "curve"},
+        {"curve --thresh 0,5", "--thresh wants a decimal number", "curve"},
+        {"curve --thresh ''", "--thresh wants a decimal number, not \"\"", "curve"},
+        {"curve --thresh NaN", "--thresh wants a finite number, not \"NaN\"", "curve"},
         {"curve --thresh 0.5 --points -5", "--points wants a whole number from 2 to 16777216, not \"-5\"", "curve"},
         {"curve --thresh 0.5 --points 4.5", "--points wants a whole number", "curve"},
         {"validate --seed 99999999999", "--seed wants a whole number from 0 to 4294967295, not \"99999999999\"", "validate"},
@@ -85,6 +92,8 @@ TEST(CommandLine, UsageErrorsSayWhatWasWrongThenTheUsage) {
         {"synth DIR/tone.wav --seconds 4000", "at most 3600", "synth"},
         {"synth DIR/tone.wav --rate 0", "--rate wants a whole number from 1 to 1000000", "synth"},
         {"synth DIR/tone.wav --peak inf", "--peak wants a finite number", "synth"},
+        {"synth DIR/tone.wav --seconds 1e-400", "--seconds must fit a 64-bit float", "synth"},
+        {"synth DIR/tone.wav --freq 0x100", "--freq wants a decimal number", "synth"},
     };
     for (const UsageCase& c : cases) {
         std::string arguments = c.arguments;
@@ -92,6 +101,22 @@ TEST(CommandLine, UsageErrorsSayWhatWasWrongThenTheUsage) {
         EXPECT_TRUE(isUsageError(runTool(arguments), c.message, c.usageOf)) << c.arguments;
     }
     EXPECT_TRUE(filesIn(dir).empty());
+}
+
+// Numbers are read as the plug-ins read a typed threshold: every decimal
+// spelling of a number, and a float too small for a normal one kept as the
+// subnormal it is.
+TEST(CommandLine, NumbersAreReadAsThePluginsReadThem) {
+    const std::string common = " --points 5 --range 1 --lib " + std::string(VORLIX_LIBRARY_PATH);
+    const ToolRun plain = runTool("curve --thresh 0.25" + common);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const char* text : {".25", "+2.5e-1", "25E-2", "0.2500", "' 0.25 '", "250000000000000000000e-21"}) {
+        const ToolRun run = runTool("curve --thresh " + std::string(text) + common);
+        EXPECT_EQ(run.status, 0) << text << ": " << run.err;
+        EXPECT_EQ(run.out, plain.out) << text;
+    }
+    const ToolRun tiny = runTool("curve --thresh 1e-40" + common);
+    EXPECT_EQ(tiny.status, 0) << tiny.err;
 }
 
 TEST(CommandLine, DoubleDashEndsTheOptions) {
@@ -119,6 +144,14 @@ TEST(CommandLine, BareLibraryNameIsTriedInTheCurrentFolderFirst) {
     const ToolRun missing = runTool("info --lib absent-library.so", dir);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot load module library"), std::string::npos) << missing.err;
+    // Found by that search, and no module library: the file it found, named.
+    const ToolRun other = runTool("info --lib libc.so.6", dir);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_TRUE(std::regex_search(other.err, std::regex("^vorlix-host info: cannot load module library: libc[.]so[.]6 "
+                                                        "[(]which the system's loader found as /[^ ]*/libc[.]so[.]6[)] is "
+                                                        "not a module library: it does not export getModuleProperties "
+                                                        "and makeModule\n$")))
+        << other.err;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // named "-".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "audio_fixture.h"
@@ -42,6 +44,8 @@ TEST_P(RenderRefuses, WithAClearMessageAndNoOutput) {
     ASSERT_TRUE(writeAudioFile(dir + "/48k.wav", otherRate));
     std::ofstream(dir + "/text.wav") << "not audio\n";
     std::ofstream(dir + "/old.wav") << "an earlier file\n";
+    std::ofstream(dir + "/empty.wav") << "";
+    ASSERT_EQ(mkdir((dir + "/folder.wav").c_str(), 0755), 0);
 
     const ToolRun run = runTool(expand(c.arguments, dir) + " --lib " + VORLIX_LIBRARY_PATH, dir);
     if (c.status == 2) {
@@ -53,7 +57,8 @@ TEST_P(RenderRefuses, WithAClearMessageAndNoOutput) {
         EXPECT_EQ(run.out, "");
     }
     for (const std::string& name : filesIn(dir))
-        EXPECT_TRUE(name == "in.wav" || name == "stereo.wav" || name == "48k.wav" || name == "text.wav" || name == "old.wav")
+        EXPECT_TRUE(name == "in.wav" || name == "stereo.wav" || name == "48k.wav" || name == "text.wav" || name == "old.wav" ||
+                    name == "empty.wav" || name == "folder.wav")
             << c.what << " left " << name;
     std::ifstream old(dir + "/old.wav");
     std::string kept;
@@ -66,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"missing input", "render $D/missing.wav $D/out.wav", 1, "cannot read $D/missing.wav"},
         BadCase{"unreadable input", "render $D/text.wav $D/out.wav", 1, "cannot read"},
+        BadCase{"directory as input", "render $D/folder.wav $D/out.wav", 1, "cannot read $D/folder.wav: it is a directory"},
+        BadCase{"empty input", "render $D/empty.wav $D/out.wav", 1, "cannot read $D/empty.wav: the file is empty"},
+        BadCase{"empty threshold file", "render $D/in.wav $D/out.wav --thresh-file $D/empty.wav", 1,
+                "cannot read $D/empty.wav: the file is empty"},
         BadCase{"stereo threshold", "render $D/in.wav $D/out.wav --thresh-file $D/stereo.wav", 1, "must be mono"},
         BadCase{"other rate", "render $D/in.wav $D/out.wav --thresh-file $D/48k.wav", 1, "48000 Hz"},
         BadCase{"missing threshold file", "render $D/in.wav $D/out.wav --thresh-file $D/none.wav", 1, "cannot read"},
@@ -83,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"threshold past double", "render $D/in.wav $D/out.wav --thresh 1e400", 2,
                 "--thresh wants a finite number, not \"1e400\""},
         BadCase{"threshold nan", "render $D/in.wav $D/out.wav --thresh nan", 2, "finite"},
+        BadCase{"threshold below float", "render $D/in.wav $D/out.wav --thresh 1e-50", 2,
+                "--thresh must fit a 32-bit float (from 1.4e-45 to 3.4e38 either way, or 0), not \"1e-50\""},
+        BadCase{"threshold below double", "render $D/in.wav $D/out.wav --thresh -1e-400", 2, "--thresh must fit a 64-bit float"},
+        BadCase{"hexadecimal threshold", "render $D/in.wav $D/out.wav --thresh 0x10", 2,
+                "--thresh wants a decimal number, not \"0x10\""},
+        BadCase{"hexadecimal float threshold", "render $D/in.wav $D/out.wav --thresh 0x1p-2", 2, "wants a decimal number"},
+        BadCase{"rate below float", "render $D/in.wav $D/out.wav --rate 1e-46", 2, "--rate must fit a 32-bit float"},
         BadCase{"rate past float", "render $D/in.wav $D/out.wav --rate 1e40", 2, "--rate must fit"},
         BadCase{"rate zero", "render $D/in.wav $D/out.wav --rate 0", 2, "--rate must be a positive number"},
         BadCase{"unknown option", "render $D/in.wav $D/out.wav --treshold 0.5", 2, "unknown option --treshold"},

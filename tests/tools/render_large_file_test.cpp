@@ -37,11 +37,16 @@ TEST(RenderLargeFile, WavPast4GiB) {
     if (!roomFor(dir, 10ULL << 30)) GTEST_SKIP() << "needs 10 GiB free in " << dir;
     const std::string input = sparseInput(dir);
     ASSERT_FALSE(input.empty());
-    const std::string common = " --format wav:pcmu8 --block 65536 --quiet --lib " + std::string(VORLIX_LIBRARY_PATH);
+    const std::string common = " --format wav:pcmu8 --block 65536 --lib " + std::string(VORLIX_LIBRARY_PATH);
 
-    // Known to be long: RF64, whose 64-bit sizes read back exactly.
+    // Known to be long: RF64, whose 64-bit sizes read back exactly, and the
+    // report says so.
     const ToolRun known = runTool("render sparse.au long.wav" + common, dir);
     ASSERT_EQ(known.status, 0) << known.err;
+    EXPECT_NE(known.out.find("\nformat     RF64 (RIFF 64), unsigned 8-bit PCM (the input's header says its audio "
+                             "outgrows the 4 GiB a WAV holds)\n"),
+              std::string::npos)
+        << known.out;
     SF_INFO info{};
     SNDFILE* file = sf_open((dir + "/long.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
@@ -52,7 +57,7 @@ TEST(RenderLargeFile, WavPast4GiB) {
 
     // Through a pipe the length is unknown: a plain WAV, refused at 4 GiB.
     const ToolRun piped = runCommand("cd '" + dir + "' && { cat sparse.au | '" + VORLIX_HOST_TOOL +
-                                     "' render - piped.wav" + common + "; }");
+                                     "' render - piped.wav --quiet" + common + "; }");
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.err.find("cannot write piped.wav: this file type counts its size in 32 bits"), std::string::npos)
         << piped.err;

@@ -2,16 +2,20 @@
 // (keeping its permission bits), a link keeps leading where it led, a pipe or
 // a device is written into and stays what it was, and what cannot take audio
 // is refused before anything is written. An interrupted render leaves no
-// hidden part file behind.
+// hidden part file behind, and the next render of OUT removes the one a
+// killed render left. The same render twice gives the same bytes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -162,23 +166,170 @@ TEST_P(RenderInterrupted, RemovesThePartFile) {
 INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
 
+// A PID that no process has now: a child's, once it has ended.
+pid_t endedPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// SIGKILL cannot be caught, so the render it ends leaves its part file; the
+// next render of the same OUT removes it.
+TEST(RenderPartFiles, TheNextRenderRemovesTheOneAKilledRenderLeft) {
+    const std::string dir = scratchDirectory("killed");
+    AudioData in;
+    in.samples.assign(4410, 0.25f);
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    int feed[2];
+    ASSERT_EQ(pipe(feed), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(feed[0], STDIN_FILENO);
+        close(feed[0]);
+        close(feed[1]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        const std::string out = dir + "/out.wav";
+        execl(VORLIX_HOST_TOOL, VORLIX_HOST_TOOL, "render", "-", out.c_str(), "--lib", VORLIX_LIBRARY_PATH,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(feed[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string header = endlessAuHeader();
+    ASSERT_EQ(write(feed[1], header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    const std::vector<char> samples(4 * 44100, 0);
+    const std::string part = ".out.wav.part-" + std::to_string(child);
+    bool partSeen = false;
+    for (int round = 0; round < 500 && !partSeen; ++round) {
+        if (write(feed[1], samples.data(), samples.size()) != static_cast<ssize_t>(samples.size())) break;
+        const std::vector<std::string> names = filesIn(dir);
+        partSeen = std::find(names.begin(), names.end(), part) != names.end();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(partSeen) << "no part file appeared while writing";
+    kill(child, SIGKILL);
+    close(feed[1]);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    std::vector<std::string> left = filesIn(dir);
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left, (std::vector<std::string>{part, "in.wav"}));
+
+    const ToolRun next = runTool("render in.wav out.wav --quiet --lib " + std::string(VORLIX_LIBRARY_PATH), dir);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    left = filesIn(dir);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// Only render's own part files of the same OUT whose writer is surely gone
+// are removed: not one whose PID runs, nor one whose writer holds its lock
+// (a render whose PID means nothing here: another PID namespace, another
+// machine), nor anything named otherwise.
+TEST(RenderPartFiles, OnlyThoseWhoseWriterIsGoneAreRemoved) {
+    const std::string dir = scratchDirectory("stale");
+    AudioData in;
+    in.samples.assign(441, 0.25f);
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    const std::string gone = std::to_string(endedPid());
+    const std::string lockedPid = std::to_string(endedPid());
+    const std::string linkedPid = std::to_string(endedPid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".out.wav.part-" + gone, true},
+        {".out.wav.part-" + std::to_string(getpid()), false},  // this test runs
+        {".out.wav.part-1", false},                             // so does init
+        {".out.wav.part-" + lockedPid, false},                  // locked below
+        {".out.wav.part-" + linkedPid, false},                  // a link, made below
+        {".other.wav.part-" + gone, false},
+        {"out.wav.part-" + gone, false},
+        {".out.wav.part-" + gone + "x", false},
+        {".out.wav.part-", false},
+        {".out.wav.part-99999999999", false},
+    };
+    for (const auto& c : cases)
+        if (c.name.find(linkedPid) == std::string::npos) std::ofstream(dir + "/" + c.name) << "part\n";
+    ASSERT_EQ(symlink("in.wav", (dir + "/.out.wav.part-" + linkedPid).c_str()), 0);
+    const int held = open((dir + "/.out.wav.part-" + lockedPid).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    const ToolRun run = runTool("render in.wav out.wav --quiet --lib " + std::string(VORLIX_LIBRARY_PATH), dir);
+    close(held);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> names = filesIn(dir);
+    for (const auto& c : cases)
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.name) == names.end(), c.removed) << c.name;
+    EXPECT_NE(std::find(names.begin(), names.end(), "out.wav"), names.end());
+}
+
+// The same input and options give the same bytes, in every type; libsndfile
+// stamps the PEAK chunk of a float WAV or AIFF with the time of writing,
+// which render clears, keeping the peaks.
+TEST(RenderOutputBytes, AreTheSameForTheSameRender) {
+    const std::string dir = scratchDirectory("same-bytes");
+    AudioData in;
+    in.channels = 2;
+    for (int k = 0; k < 2 * 3000; ++k) in.samples.push_back(0.9f * std::sin(0.01f * static_cast<float>(k)));
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", in));
+    const struct {
+        const char* name;
+        const char* format;
+        bool peakChunk;
+    } cases[] = {{"wav", "wav:float", true},   {"wav", "wav:double", true}, {"aiff", "aiff:float", true},
+                 {"aiff", "aiff:double", true}, {"rf64", "rf64:float", false}, {"w64", "w64:float", false},
+                 {"caf", "caf:float", false},   {"wav", "wav:pcm16", false}, {"flac", "flac", false}};
+    auto render = [&](const std::string& prefix) {
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const std::string out = prefix + std::to_string(k) + "." + cases[k].name;
+            const ToolRun run = runTool("render in.wav " + out + " --format " + cases[k].format + " --thresh 0.5 --quiet --lib " +
+                                        VORLIX_LIBRARY_PATH, dir);
+            ASSERT_EQ(run.status, 0) << cases[k].format << ": " << run.err;
+        }
+    };
+    render("first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the stamp counts seconds
+    render("second");
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const std::string suffix = std::to_string(k) + "." + cases[k].name;
+        const ToolRun same = runCommand("cmp '" + dir + "/first" + suffix + "' '" + dir + "/second" + suffix + "'");
+        EXPECT_EQ(same.status, 0) << cases[k].format << ": " << same.out;
+        if (!cases[k].peakChunk) continue;
+        SF_INFO info{};
+        SNDFILE* file = sf_open((dir + "/second" + suffix).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << cases[k].format;
+        double peak = 0.0;
+        EXPECT_EQ(sf_command(file, SFC_GET_SIGNAL_MAX, &peak, sizeof peak), SF_TRUE) << cases[k].format;
+        EXPECT_NEAR(peak, 0.495, 0.005) << cases[k].format;  // 0.9 - 0.9 * 0.9 / (4 * 0.5)
+        sf_close(file);
+    }
+}
+
 // On a terminal a render that takes more than a second shows a progress
-// line on standard error, wiped at the end; the input here is slow to come.
-TEST(RenderProgress, ShownOnATerminalOnly) {
+// line on standard error, wiped at the end, unless it is --quiet; the input
+// here is slow to come.
+TEST(RenderProgress, ShownOnATerminalOnlyAndNotWhenQuiet) {
     const std::string dir = scratchDirectory("progress");
     std::ofstream(dir + "/head.au", std::ios::binary) << endlessAuHeader();
     std::ofstream(dir + "/body", std::ios::binary) << std::string(4 * 44100, '\0');
-    // The FIFO is made before the writer is started, which opens it.
     // The FIFO is made before its writer starts; the writer gives up after a
     // while should the render never open it.
     const std::string feed = "rm -f in.au && mkfifo in.au && "
                              "{ timeout 20 sh -c 'exec >in.au; cat head.au body; sleep 1.5; cat body body' & } && ";
-    const std::string render = "'" + std::string(VORLIX_HOST_TOOL) + "' render in.au out.wav --quiet --lib " +
-                               VORLIX_LIBRARY_PATH;
+    const std::string render = "'" + std::string(VORLIX_HOST_TOOL) + "' render in.au out.wav --lib " + VORLIX_LIBRARY_PATH;
     const ToolRun terminal = runCommand("cd '" + dir + "' && { " + feed + "script -qec \"" + render + "\" /dev/null; }");
     EXPECT_EQ(terminal.status, 0) << terminal.out << terminal.err;
     EXPECT_NE(terminal.out.find("\rrendering "), std::string::npos) << terminal.out;
     EXPECT_NE(terminal.out.find("\r            "), std::string::npos) << "not wiped: " << terminal.out;
+    EXPECT_NE(terminal.out.find("wrote      out.wav"), std::string::npos) << terminal.out;
+    const ToolRun quiet = runCommand("cd '" + dir + "' && { " + feed + "script -qec \"" + render + " --quiet\" /dev/null; }");
+    EXPECT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+    EXPECT_EQ(quiet.out, "") << "--quiet printed on a terminal";
     const ToolRun plain = runCommand("cd '" + dir + "' && { " + feed + render + "; wait; }");
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");

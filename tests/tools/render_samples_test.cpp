@@ -1,7 +1,8 @@
 // The samples render writes and the figures it reports: integer files rounded
 // to the nearest step and clipped to the type's range, thresholds that are
 // not finite refused, NaN never hidden from the peak and RMS, files whose
-// headers claim more (or far more) than they hold read to their real end,
+// headers claim more (or far more) than they hold read to their real end
+// and said to be cut short once, a pipe of each type read whole or refused,
 // and a lossy file read back.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,12 @@ namespace tool_test {
 namespace {
 
 std::string library() { return std::string(" --lib ") + VORLIX_LIBRARY_PATH; }
+
+int occurrences(const std::string& text, const std::string& word) {
+    int count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++count;
+    return count;
+}
 
 std::string caseName(const char* what) {
     std::string name = what;
@@ -220,10 +227,18 @@ TEST_P(RenderLyingHeader, RendersWhatIsThereAndSaysSo) {
         EXPECT_LT(held, 48022u) << c.what;
         EXPECT_GT(held, 0u) << c.what;
     }
-    EXPECT_NE(run.out.find("cut short"), std::string::npos) << run.out;
+    // Said once on each stream: the warning on standard error, the report's
+    // line on standard output; when the report is on standard error too, its
+    // line alone.
+    EXPECT_EQ(occurrences(run.err, "cut short"), 1) << run.err;
+    EXPECT_EQ(occurrences(run.out, "cut short"), 1) << run.out;
+    EXPECT_NE(run.out.find("\ninput      cut short: " + std::string(c.name) + " ends after "), std::string::npos) << run.out;
     AudioData out;
     ASSERT_TRUE(readAudioFile(dir + "/out.wav", out));
     EXPECT_EQ(out.frames(), held) << c.what;
+    const ToolRun streamed = runTool("render " + std::string(c.name) + " - --format au" + library(), dir);
+    EXPECT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_EQ(occurrences(streamed.err, "cut short"), 1) << streamed.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,6 +281,49 @@ TEST(RenderLyingHeaderNot, OpenLengthFromAPipe) {
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("frames     5000 "), std::string::npos) << run.out;
 }
+
+struct PipedType {
+    const char* name;  // the file piped in
+    bool streams;      // read whole from a pipe; else refused before anything is written
+};
+
+std::ostream& operator<<(std::ostream& out, const PipedType& c) { return out << c.name; }
+
+class RenderFromAPipe : public ::testing::TestWithParam<PipedType> {};
+
+// What comes through a pipe is rendered as the same file named would be, or,
+// for the types libsndfile cannot read front to back, refused in one line
+// that says so.
+TEST_P(RenderFromAPipe, ReadsWholeOrRefuses) {
+    const PipedType& c = GetParam();
+    const std::string dir = scratchDirectory("pipe");
+    ASSERT_EQ(runTool("synth " + std::string(c.name) + " --seconds 1 --silence 0.2", dir).status, 0) << c.name;
+    const std::string tool = "'" + std::string(VORLIX_HOST_TOOL) + "'";
+    const ToolRun named = runTool("render " + std::string(c.name) + " named.wav --format wav:float" + library(), dir);
+    ASSERT_EQ(named.status, 0) << c.name << ": " << named.err;
+    const ToolRun piped = runCommand("cd '" + dir + "' && { cat " + c.name + " | " + tool +
+                                     " render - piped.wav --format wav:float" + library() + "; }");
+    if (c.streams) {
+        EXPECT_EQ(piped.status, 0) << c.name << ": " << piped.err;
+        EXPECT_EQ(piped.err, "") << c.name;
+        const ToolRun same = runCommand("cmp '" + dir + "/named.wav' '" + dir + "/piped.wav'");
+        EXPECT_EQ(same.status, 0) << c.name << ": " << same.out;
+    } else {
+        EXPECT_EQ(piped.status, 1) << c.name;
+        EXPECT_EQ(piped.errLines().size(), 1u) << piped.err;
+        EXPECT_NE(piped.err.find("cannot read standard input: libsndfile cannot read "), std::string::npos) << piped.err;
+        EXPECT_NE(piped.err.find(" from a pipe (it must seek in the file); give the file's name"), std::string::npos)
+            << piped.err;
+        EXPECT_EQ(access((dir + "/piped.wav").c_str(), F_OK), -1) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RenderFromAPipe,
+                         ::testing::Values(PipedType{"in.wav", true}, PipedType{"in.aiff", true}, PipedType{"in.au", true},
+                                           PipedType{"in.w64", true}, PipedType{"in.ogg", true},
+                                           PipedType{"in.flac", false}, PipedType{"in.caf", false},
+                                           PipedType{"in.rf64", false}),
+                         [](const ::testing::TestParamInfo<PipedType>& param) { return caseName(param.param.name); });
 
 // An MP3 that render wrote is read back, whatever the decoder estimates its
 // length to be, and into a WAV of floats rather than of MP3 frames.

@@ -187,6 +187,58 @@ TEST(Render, OutputFormatFollowsTheExtension) {
     EXPECT_EQ(told.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
+// A WAV whose data chunk claims `bytes`, far more than it holds.
+void claimDataBytes(const std::string& path, uint32_t bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string head(64, '\0');
+    file.read(&head[0], 64);
+    const size_t data = head.find("data");
+    ASSERT_NE(data, std::string::npos);
+    char size[4];
+    for (int k = 0; k < 4; ++k) size[k] = static_cast<char>(bytes >> (8 * k));
+    file.clear();
+    file.seekp(static_cast<std::streamoff>(data + 4));
+    file.write(size, 4);
+}
+
+// The report says what was written: the file type and the sample type, the
+// ones the extension and the input chose or the ones render had to choose.
+TEST(Render, ReportNamesTheTypeWritten) {
+    const std::string dir = scratchDirectory("render-type");
+    AudioData pcm = noise(2, 3000, 0.9f, 7);
+    pcm.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    ASSERT_TRUE(writeAudioFile(dir + "/pcm16.wav", pcm));
+    ASSERT_TRUE(writeAudioFile(dir + "/float.wav", noise(1, 3000, 0.9f, 8)));
+    AudioData bytes = noise(1, 1000, 0.9f, 9);
+    bytes.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    ASSERT_TRUE(writeAudioFile(dir + "/claims.wav", bytes));
+    claimDataBytes(dir + "/claims.wav", 0x7FFF0000u);  // as floats, more than a WAV holds
+    const bool mp3 = runTool("render float.wav in.mp3 --quiet --lib " + std::string(VORLIX_LIBRARY_PATH), dir).status == 0;
+    const struct {
+        const char* arguments;
+        const char* line;
+    } cases[] = {
+        {"pcm16.wav out.wav", "WAV (Microsoft), 16-bit PCM"},
+        {"pcm16.wav out.flac", "FLAC (Free Lossless Audio Codec), 16-bit PCM"},
+        {"pcm16.wav out.ogg", "OGG (OGG Container format), Vorbis"},
+        {"float.wav out.au", "AU (Sun/NeXT), 32-bit float"},
+        {"float.wav out.caf --format :double", "CAF (Apple Core Audio File), 64-bit float"},
+        // Floats in a FLAC: the nearest it holds.
+        {"in.mp3 out.flac", "FLAC (Free Lossless Audio Codec), 24-bit PCM"},
+        // Set to be RF64 by the header's claim, and a WAV again once the audio fit.
+        {"claims.wav out.wav --format wav:float", "WAV (Microsoft), 32-bit float"},
+    };
+    for (const auto& c : cases) {
+        if (!mp3 && std::string(c.arguments).find("mp3") != std::string::npos) continue;  // this libsndfile writes no MP3
+        const ToolRun run = runTool("render " + std::string(c.arguments) + " --lib " + VORLIX_LIBRARY_PATH, dir);
+        ASSERT_EQ(run.status, 0) << c.arguments << ": " << run.err;
+        EXPECT_NE(run.out.find("\nformat     " + std::string(c.line) + "\n"), std::string::npos) << c.arguments << "\n" << run.out;
+        // The lines before it stay where they were.
+        EXPECT_EQ(run.out.rfind("wrote      out.", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("\nframes     "), std::string::npos) << run.out;
+    }
+}
+
 // "-" writes to standard output in a type that streams, the report going to
 // standard error; what arrives is the kernel's output.
 TEST(Render, DashWritesAStreamToStandardOutput) {

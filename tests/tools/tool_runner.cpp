@@ -90,9 +90,9 @@ std::vector<std::string> filesIn(const std::string& directory) {
     if (!run.out.empty()) return ::testing::AssertionFailure() << "stdout not empty: " << run.out;
     if (lines.empty() || lines[0].find(message) == std::string::npos)
         return ::testing::AssertionFailure() << "first line does not say \"" << message << "\":\n" << run.err;
-    const std::string usage = "Usage: vorlix-host " + command;
-    if (lines.size() < 2 || lines[1].compare(0, usage.size(), usage) != 0)
-        return ::testing::AssertionFailure() << "no \"" << usage << "\" after the message:\n" << run.err;
+    const std::string pointer = "see 'vorlix-host help" + (command == "COMMAND" ? "" : " " + command) + "'";
+    if (lines.size() != 2 || lines[1] != pointer)
+        return ::testing::AssertionFailure() << "not the one line and \"" << pointer << "\":\n" << run.err;
     return ::testing::AssertionSuccess();
 }
 

@@ -22,8 +22,9 @@ ToolRun runTool(const std::string& arguments, const std::string& directory = "")
 // Any command line, run by the shell.
 ToolRun runCommand(const std::string& command);
 
-// A usage error: exit status 2, nothing on stdout, the message (`message`
-// part of the first line of stderr) and then `command`'s usage.
+// A usage error: exit status 2, nothing on stdout, and two lines on stderr:
+// the message (`message` part of the first) and "see 'vorlix-host help
+// COMMAND'" for `command` ("COMMAND": the bare "see 'vorlix-host help'").
 ::testing::AssertionResult isUsageError(const ToolRun& run, const std::string& message, const std::string& command);
 
 // A fresh empty directory for one test's files.

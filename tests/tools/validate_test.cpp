@@ -224,6 +224,69 @@ TEST(Validate, RepeatedOnlyAndListAsJson) {
     EXPECT_NE(list.out.find("\"name\": \"vorlix.kernel.edges\""), std::string::npos) << list.out;
 }
 
+// A script that reads --json gets one document whatever happens: a library
+// that cannot be loaded gives one with the reason, and exit status 1.
+TEST(Validate, JsonOfALibraryThatCannotLoadSaysWhy) {
+    const std::string dir = scratchDirectory("json-unloadable");
+    std::ofstream(dir + "/text.so") << "not a library\n";
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{dir + "/missing.so", "No such file"}, {dir + "/text.so", "text.so"}, {dir, "cannot load"}};
+    for (const auto& c : cases) {
+        const ToolRun run = runTool("validate --json --seed 7 --lib '" + c.path + "'");
+        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_EQ(run.errLines().size(), 1u) << run.err;
+        std::ofstream(dir + "/report.json") << run.out;
+        const ToolRun read = runCommand("python3 -c 'import json, sys\nd = json.load(open(sys.argv[1]))\n"
+                                        "print(d[\"error\"]); print(d[\"library\"], d[\"seed\"], d[\"checks\"], "
+                                        "d[\"passed\"], d[\"failed\"])' '" + dir + "/report.json'");
+        ASSERT_EQ(read.status, 0) << c.path << ": not one JSON document:\n" << run.out << read.err;
+        const std::vector<std::string> lines = read.outLines();
+        ASSERT_EQ(lines.size(), 2u) << read.out;
+        EXPECT_EQ(lines[0].rfind("cannot load module library: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], c.path + " 7 [] 0 0");
+    }
+}
+
+// A file that loads but is not a module library: the report names the file,
+// and for a bare name the one the system's loader found, and says what it
+// lacks rather than that the export table could not be read.
+TEST(Validate, NamesAFileThatIsNoModuleLibrary) {
+    const std::string path = brokenLibrary("no_entry_points");
+    const ToolRun run = runTool("validate --seed 7 --lib " + path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(hasLine(run, "validating " + path + " (not a module library, seed 7)")) << run.out;
+    // libc is loaded into every process, and lies on the loader's search path.
+    const ToolRun bare = runTool("validate --seed 7 --lib libc.so.6", scratchDirectory("bare-libc"));
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_TRUE(std::regex_search(bare.out, std::regex("\nFAIL  exports: getModuleProperties is not exported by that exact "
+                                                       "name; makeModule is not exported by that exact name; the file is "
+                                                       "/[^ ]*/libc[.]so[.]6, which the system's loader found for "
+                                                       "libc[.]so[.]6\n")))
+        << bare.out;
+    EXPECT_TRUE(std::regex_search(bare.out, std::regex("^validating /[^ ]*/libc[.]so[.]6 [(]not a module library")))
+        << bare.out;
+}
+
+// --only names checks: one that no check has is a mistake on the command
+// line, found before the library is loaded; the module's own checks of a
+// library whose module is another (here: unknown, as it crashes while
+// loading) are no mistake of the command line, and --json says why none ran.
+TEST(Validate, OnlyOfNoCheck) {
+    EXPECT_TRUE(isUsageError(runTool("validate --only nosuch --lib /nonexistent/library.so"),
+                             "--only nosuch selects no check", "validate"));
+    const std::string library = brokenLibrary("crash_on_load");
+    const ToolRun text = runTool("validate --seed 7 --only vorlix.kernel --lib " + library);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.err.find("--only vorlix.kernel selects no check of module unknown"), std::string::npos) << text.err;
+    const ToolRun json = runCommand("{ '" + std::string(VORLIX_HOST_TOOL) + "' validate --json --seed 7 --only vorlix.kernel "
+                                    "--lib '" + library + "' | python3 -c 'import json, sys; print(json.load(sys.stdin)[\"error\"])'; }");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, "--only vorlix.kernel selects no check of module unknown\n");
+}
+
 TEST(Validate, UnloadableLibraryIsAnErrorWithOneLine) {
     for (const std::string& path : {std::string("/nonexistent/library.so"), std::string(VORLIX_HOST_TOOL)}) {
         const ToolRun run = runTool("validate --lib '" + path + "'");

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "vst3_test.h"
 
@@ -264,11 +267,18 @@ TEST_P(Vst3Plugin, TextsAreTheCLibrarysOverTheWholeScale) {
 }
 
 TEST_P(Vst3Plugin, TheControllerKeepsTheHostsValueApartFromTheProcessor) {
-    Plugin plugin(file, GetParam());
+    const ClassShape shape = GetParam();
+    Plugin plugin(file, shape);
     ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
     EXPECT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0, 0.75), kOk);
     EXPECT_EQ(plugin.e()->get_parameter_normalised(plugin.controller, 0), 0.75);
-    EXPECT_EQ(plugin.threshold(), 0.5f);  // the processor hears of it through process only
+    // The processor hears of it through process only; the state holds it at once.
+    Buffers buffers(shape.channels, 64);
+    plugin.process(buffers.inputs(), buffers.outputs(), 64);
+    EXPECT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.5f)), -1);
+    EXPECT_EQ(static_cast<double>(plugin.threshold()),
+              plugin.e()->normalised_parameter_to_plain(plugin.controller, 0, 0.75));
     EXPECT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0, 7.0), kOk);
     EXPECT_EQ(plugin.e()->get_parameter_normalised(plugin.controller, 0), 1.0);
     EXPECT_NE(plugin.e()->set_parameter_normalised(plugin.controller, 1, 0.5), kOk);
@@ -405,6 +415,165 @@ TEST_P(Vst3Plugin, MissingBuffersGetSilenceOrNothingAndDoublesAreRefused) {
     Buffers idle(shape.channels, 8);
     EXPECT_EQ(plugin.process(idle.inputs(), idle.outputs(), 8), kOk);
     EXPECT_EQ(idle.out[0][0], -1234.5f);
+}
+
+// Set up for blocks of 256 frames at most: a count beyond it or below 0 is
+// refused with nothing read or written, not even the block's points or the
+// silence flags; from 0 to 256 frames run as ever.
+TEST_P(Vst3Plugin, FrameCountsBelowZeroOrBeyondSetupsMaximumAreRefusedUntouched) {
+    const ClassShape shape = GetParam();
+    struct Case {
+        const char* name;
+        int32_t frames;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"0 frames", 0, false},         {"one frame", 1, false},
+        {"the maximum", 256, false},    {"one beyond", 257, true},
+        {"16384", 16384, true},         {"the largest count", INT32_MAX, true},
+        {"-1", -1, true},               {"-50000", -50000, true},
+        {"the lowest count", INT32_MIN, true},
+    };
+    for (const Case& c : cases) {
+        Plugin plugin(file, shape);
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_TRUE(plugin.activate(48000.0, 256));
+        Buffers buffers(shape.channels, 512, 2.0f);
+        const std::vector<std::vector<float>> original = buffers.out;
+        ParameterChanges changes;
+        changes.add(0, positionOf(2.0));
+        const v3_result result =
+            plugin.process(buffers.inputs(), buffers.outputs(), static_cast<uint32_t>(c.frames), &changes);
+        if (c.refused) {
+            EXPECT_EQ(result, kInvalidArg) << c.name;
+            EXPECT_EQ(plugin.lastSilenceFlags, ~uint64_t{0}) << c.name;
+            for (size_t ch = 0; ch < buffers.out.size(); ++ch) {
+                EXPECT_EQ(firstDifference(buffers.out[ch], original[ch]), -1) << c.name << ", channel " << ch;
+            }
+            EXPECT_EQ(plugin.threshold(), 0.5f) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result, kOk) << c.name;
+        const auto frames = static_cast<std::ptrdiff_t>(c.frames);
+        for (size_t ch = 0; ch < buffers.in.size(); ++ch) {
+            const std::vector<float> in(buffers.in[ch].begin(), buffers.in[ch].begin() + frames);
+            const std::vector<float> out(buffers.out[ch].begin(), buffers.out[ch].begin() + frames);
+            EXPECT_EQ(firstDifference(out, moduleOutput(in, 2.0f)), -1) << c.name << ", channel " << ch;
+            EXPECT_EQ(buffers.out[ch][static_cast<size_t>(c.frames)], -1234.5f) << c.name << ", channel " << ch;
+        }
+        EXPECT_EQ(plugin.threshold(), 2.0f) << c.name;
+    }
+}
+
+// What lets a silent input skip the module: at every threshold of the range
+// the module maps +0 to +0 and -0 to -0.
+TEST(Vst3Silence, TheModuleMapsZerosToThemselvesAtEveryThresholdOfTheRange) {
+    std::vector<float> zeros(64);
+    for (size_t k = 0; k < zeros.size(); ++k) zeros[k] = k % 3 == 1 ? -0.0f : 0.0f;
+    std::vector<float> thresholds = {0.01f, std::nextafter(0.01f, 1.0f), std::nextafter(10.0f, 1.0f), 10.0f};
+    for (int k = 0; k <= 300; ++k) thresholds.push_back(static_cast<float>(0.01 * std::pow(1000.0, k / 300.0)));
+    for (float threshold : thresholds) {
+        EXPECT_EQ(firstDifference(moduleOutput(zeros, threshold), zeros), -1) << "T = " << threshold;
+    }
+}
+
+// A block of 300 frames: what each channel's input holds and whether the
+// host flags it silent, and the output flags the plug-in must give, for the
+// mono class (channel 0) and the stereo one. A channel flagged silent gets
+// its input's zeros without the module; every other gets the module's
+// samples.
+enum class Holds { noise, zeros, signedZeros, zerosThenSubnormal };
+struct SilenceCase {
+    const char* name;
+    Holds holds[2];
+    uint64_t inputFlags;
+    uint64_t monoFlags, stereoFlags;
+};
+
+const SilenceCase kSilenceCases[] = {
+    {"noise", {Holds::noise, Holds::noise}, 0, 0, 0},
+    {"zeros, not flagged", {Holds::zeros, Holds::zeros}, 0, 1, 3},
+    {"signed zeros on the left, not flagged", {Holds::signedZeros, Holds::noise}, 0, 1, 1},
+    {"a subnormal at the end on the left", {Holds::zerosThenSubnormal, Holds::zeros}, 0, 0, 2},
+    {"signed zeros, flagged", {Holds::signedZeros, Holds::signedZeros}, 3, 1, 3},
+    {"zeros, the left flagged", {Holds::zeros, Holds::zeros}, 1, 1, 3},
+    {"flagged but noise: the module skipped", {Holds::noise, Holds::noise}, 3, 1, 3},
+    {"the left flagged, the right noise", {Holds::noise, Holds::noise}, 1, 1, 1},
+    {"the right flagged: nothing for mono", {Holds::noise, Holds::noise}, 2, 0, 2},
+    {"flags beyond the channels", {Holds::noise, Holds::noise}, ~uint64_t{3}, 0, 0},
+};
+
+std::vector<float> holding(Holds holds, const std::vector<float>& noise) {
+    std::vector<float> samples(noise.size(), 0.0f);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        if (holds == Holds::noise) samples[k] = noise[k];
+        if (holds == Holds::signedZeros && k % 2 == 1) samples[k] = -0.0f;
+    }
+    if (holds == Holds::zerosThenSubnormal) samples.back() = 1e-41f;
+    return samples;
+}
+
+std::vector<float> signedZerosOf(const std::vector<float>& input) {
+    std::vector<float> zeros(input.size());
+    for (size_t k = 0; k < input.size(); ++k) zeros[k] = std::copysign(0.0f, input[k]);
+    return zeros;
+}
+
+TEST_P(Vst3Plugin, AnOutputIsFlaggedSilentExactlyWhenItIsAllZeros) {
+    const ClassShape shape = GetParam();
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
+    for (const SilenceCase& c : kSilenceCases) {
+        Buffers buffers(shape.channels, 300);
+        for (size_t ch = 0; ch < buffers.in.size(); ++ch) buffers.in[ch] = holding(c.holds[ch], buffers.in[ch]);
+        for (size_t ch = 0; ch < buffers.in.size(); ++ch) buffers.inputPointers[ch] = buffers.in[ch].data();
+        plugin.inputSilenceFlags = c.inputFlags;
+        ASSERT_EQ(plugin.process(buffers.inputs(), buffers.outputs(), 300), kOk) << c.name;
+        EXPECT_EQ(plugin.lastSilenceFlags, shape.channels == 2 ? c.stereoFlags : c.monoFlags) << c.name;
+        for (size_t ch = 0; ch < buffers.in.size(); ++ch) {
+            const bool skipped = (c.inputFlags >> ch & 1) != 0;
+            const std::vector<float> want = skipped ? signedZerosOf(buffers.in[ch]) : moduleOutput(buffers.in[ch], 0.5f);
+            EXPECT_EQ(firstDifference(buffers.out[ch], want), -1) << c.name << ", channel " << ch;
+        }
+    }
+    // No input at all: silence, flagged.
+    plugin.inputSilenceFlags = 0;
+    Buffers buffers(shape.channels, 300);
+    float* noInputs[2] = {nullptr, nullptr};
+    ASSERT_EQ(plugin.process(noInputs, buffers.outputs(), 300), kOk);
+    EXPECT_EQ(plugin.lastSilenceFlags, shape.channels == 2 ? 3u : 1u);
+}
+
+// The left input flagged silent, the right not, in every sharing of buffers
+// a host may make, with a threshold change inside: the left gets its zeros,
+// the right the module's samples.
+TEST(Vst3Silence, AFlaggedChannelSkipsTheModuleInEverySharingOfBuffers) {
+    Vst3File file;
+    for (const Sharing& c : kSharings) {
+        Plugin plugin(file, kClasses[c.channels - 1]);
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_TRUE(plugin.activate());
+        const uint32_t frames = 600;
+        Buffers buffers(c.channels, frames);
+        const std::vector<std::vector<float>> original = buffers.in;
+        float* outputs[2] = {buffers.outputPointers[0], buffers.outputPointers[1]};
+        for (int ch = 0; ch < c.channels; ++ch) {
+            if (c.source[ch] >= 0) outputs[ch] = buffers.inputPointers[c.source[ch]];
+        }
+        ParameterChanges changes;
+        changes.add(frames / 2, positionOf(0.25));
+        plugin.inputSilenceFlags = 1;
+        ASSERT_EQ(plugin.process(buffers.inputs(), outputs, frames, &changes), kOk) << c.name;
+        EXPECT_EQ(plugin.lastSilenceFlags, 1u) << c.name;
+        const std::vector<float> left(outputs[0], outputs[0] + frames);
+        EXPECT_EQ(firstDifference(left, signedZerosOf(original[0])), -1) << c.name;
+        if (c.channels == 2) {
+            const std::vector<float> right(outputs[1], outputs[1] + frames);
+            const std::vector<float> want = moduleOutput(original[1], {{0, frames / 2, 0.5f}, {frames / 2, frames, 0.25f}});
+            EXPECT_EQ(firstDifference(right, want), -1) << c.name;
+        }
+    }
 }
 
 TEST(Vst3Sharing, InPlaceAndCrossedBuffersGiveTheModulesSamples) {

@@ -2,13 +2,15 @@
 // keeps it exactly, a state that is not one of ours is refused and changes
 // nothing, a threshold out of range is held to it, a state loaded while
 // active is applied on the next block and reported to the host, the
-// controller follows a component state, and states loaded while the audio
-// thread runs land on whole blocks.
+// controller follows a component state, states loaded while the audio
+// thread runs land on whole blocks, and a state saved holds the threshold
+// the host set last, by whichever way.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "vst3_test.h"
 
@@ -172,6 +174,84 @@ TEST_P(Vst3State, StatesLoadedWhileTheAudioThreadRunsLandOnWholeBlocks) {
     done.store(true);
     audio.join();
     EXPECT_EQ(mixed.load(), 0) << "of " << blocks.load() << " blocks";
+}
+
+// What a host does, in order, to an active instance: set the edit
+// controller, run a block with a point at its first frame or with none,
+// load a state. The state saved then holds the last threshold set, while
+// the audio runs a value only from the block that carries it (a block after
+// the steps, with no points, shows at which); an instance restored from the
+// state runs at the state's.
+struct Step {
+    enum Kind { controller, block, quietBlock, load } kind;
+    float threshold;
+};
+struct LatestCase {
+    const char* name;
+    std::vector<Step> steps;
+    float saved, running;
+};
+
+const LatestCase kLatestCases[] = {
+    {"the controller alone", {{Step::controller, 0.3f}}, 0.3f, 0.5f},
+    {"the controller, then a block without its point", {{Step::controller, 0.3f}, {Step::quietBlock, 0}}, 0.3f,
+     0.5f},
+    {"the controller, then the block carrying it", {{Step::controller, 0.3f}, {Step::block, 0.3f}}, 0.3f, 0.3f},
+    {"the controller, then a block's own point", {{Step::controller, 0.3f}, {Step::block, 2.0f}}, 2.0f, 2.0f},
+    {"a block's point, then the controller", {{Step::block, 2.0f}, {Step::controller, 0.3f}}, 0.3f, 2.0f},
+    {"a block's point, then a block without", {{Step::block, 2.0f}, {Step::quietBlock, 0}}, 2.0f, 2.0f},
+    {"a state, then the controller", {{Step::load, 4.0f}, {Step::controller, 0.3f}}, 0.3f, 4.0f},
+    {"the controller, then a state", {{Step::controller, 0.3f}, {Step::load, 4.0f}}, 4.0f, 4.0f},
+    {"the controller twice", {{Step::controller, 0.3f}, {Step::controller, 7.0f}}, 7.0f, 0.5f},
+};
+
+TEST_P(Vst3State, AStateSavedHoldsTheThresholdTheHostSetLast) {
+    const ClassShape shape = GetParam();
+    for (const LatestCase& c : kLatestCases) {
+        Plugin plugin(file, shape);
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_TRUE(plugin.activate());
+        Buffers buffers(shape.channels, 64);
+        for (const Step& step : c.steps) {
+            ParameterChanges changes;
+            switch (step.kind) {
+            case Step::controller:
+                ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0,
+                                                                positionOf(static_cast<double>(step.threshold))),
+                          kOk);
+                break;
+            case Step::block:
+                changes.add(0, positionOf(static_cast<double>(step.threshold)));
+                plugin.process(buffers.inputs(), buffers.outputs(), 64, &changes);
+                break;
+            case Step::quietBlock:
+                plugin.process(buffers.inputs(), buffers.outputs(), 64);
+                break;
+            case Step::load:
+                ASSERT_EQ(plugin.load(stateOf(step.threshold)), kOk);
+                break;
+            }
+        }
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(plugin.save(saved), kOk) << c.name;
+        EXPECT_EQ(saved, stateOf(c.saved)) << c.name;
+        Buffers after(shape.channels, 64, 2.0f);
+        plugin.process(after.inputs(), after.outputs(), 64);
+        for (size_t ch = 0; ch < after.in.size(); ++ch) {
+            EXPECT_EQ(firstDifference(after.out[ch], moduleOutput(after.in[ch], c.running)), -1)
+                << c.name << ", channel " << ch;
+        }
+
+        Plugin restored(file, shape);
+        ASSERT_TRUE(restored.ok());
+        ASSERT_EQ(restored.load(saved), kOk);
+        ASSERT_TRUE(restored.activate());
+        restored.process(after.inputs(), after.outputs(), 64);
+        for (size_t ch = 0; ch < after.in.size(); ++ch) {
+            EXPECT_EQ(firstDifference(after.out[ch], moduleOutput(after.in[ch], c.saved)), -1)
+                << c.name << ", restored, channel " << ch;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "audio_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -53,14 +54,65 @@ bool estimatesLength(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FO
 // libsndfile gives a count near the largest it can hold, not a length.
 bool knownLength(sf_count_t frames) { return frames > 0 && frames < SF_COUNT_MAX / 16; }
 
+// The types libsndfile reads from a pipe only in part or not at all: its
+// FLAC decoder goes back to the start and loses sync, its CAF reader skips
+// the audio, its RF64 reader drops the last frames. Each reads whole from a
+// file.
+const char kNotFromAPipe[] =
+    " from a pipe (it must seek in the file); give the file's name, or pipe WAV, AIFF, AU, W64, Ogg or MP3";
+
+bool readsOnlyFromFiles(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_CAF:
+        case SF_FORMAT_RF64: return true;
+        default: return false;
+    }
+}
+
+// Why a path cannot be read as audio before libsndfile tries, in words that
+// name the cause (libsndfile says "Format not recognised" for both); empty
+// when it may be.
+std::string unreadable(const std::string& path) {
+    struct stat info {};
+    const bool found = path == "-" ? fstat(STDIN_FILENO, &info) == 0 : stat(path.c_str(), &info) == 0;
+    if (!found) return "";
+    if (S_ISDIR(info.st_mode)) return "it is a directory";
+    if (S_ISREG(info.st_mode) && info.st_size == 0) return "the file is empty";
+    return "";
+}
+
+// Whether the input can only be read front to back: a pipe, a FIFO, a
+// terminal or a socket.
+bool isStream(const std::string& path) {
+    struct stat info {};
+    const bool found = path == "-" ? fstat(STDIN_FILENO, &info) == 0 : stat(path.c_str(), &info) == 0;
+    return found && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+}
+
 }  // namespace
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
+    const std::string name = path == "-" ? "standard input" : path;
+    const std::string cause = unreadable(path);
+    if (!cause.empty()) throw ToolError("cannot read " + name + ": " + cause);
+    const bool stream = isStream(path);
     file_ = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, SF_FALSE)
                         : sf_open(path.c_str(), SFM_READ, &info_);
-    const std::string name = path == "-" ? "standard input" : path;
-    if (file_ == nullptr) throw ToolError("cannot read " + name + ": " + sf_strerror(nullptr));
-    if (info_.channels < 1) throw ToolError("cannot read " + name + ": no audio channels");
+    if (file_ == nullptr) {
+        const std::string said = sf_strerror(nullptr);
+        if (stream && said.find("flac decoder") != std::string::npos)
+            throw ToolError("cannot read " + name + ": libsndfile cannot read FLAC" + kNotFromAPipe);
+        throw ToolError("cannot read " + name + ": " + said);
+    }
+    std::string refused;
+    if (stream && readsOnlyFromFiles(info_.format))
+        refused = "libsndfile cannot read " + typeName(info_.format) + kNotFromAPipe;
+    else if (info_.channels < 1) refused = "no audio channels";
+    if (!refused.empty()) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw ToolError("cannot read " + name + ": " + refused);
+    }
     const int64_t bytes = claimedDataBytes(file_, info_.format);
     if (bytes > 0) headerFrames_ = bytes / (static_cast<int64_t>(bytesPerSample(info_.format)) * info_.channels);
     else if (!estimatesLength(info_.format) && knownLength(info_.frames))
@@ -92,7 +144,7 @@ std::string AudioReader::shortfall() const {
     const std::string name = path_ == "-" ? "standard input" : path_;
     std::string why = sf_error(file_) != SF_ERR_NO_ERROR ? std::string(" (") + sf_strerror(file_) + ")" : "";
     return name + " ends after " + std::to_string(framesRead_) + " of the " + std::to_string(headerFrames_) +
-           " frames its header claims: the file looks cut short" + why;
+           " frames its header claims" + why;
 }
 
 bool AudioReader::rewind() {

@@ -32,8 +32,9 @@ public:
     int64_t read(float* samples, int64_t frames);
     int64_t framesRead() const { return framesRead_; }
 
-    // After the end: a warning when the file held less audio than its header
-    // claimed (cut short), else empty.
+    // After the end, when the file held less audio than its header claimed
+    // (cut short): how much it held ("in.wav ends after 10 of the 20 frames
+    // its header claims"), else empty.
     std::string shortfall() const;
 
     // Back to the first frame, for a second pass; false when the file

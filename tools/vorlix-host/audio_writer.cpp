@@ -1,11 +1,14 @@
 #include "audio_writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "errors.h"
 #include "file_types.h"
+#include "peak_time_stamp.h"
 
 namespace vorlix_tool {
 
@@ -41,16 +44,17 @@ AudioWriter::AudioWriter(OutputTarget& target, int format, int channels, int rat
     bytesPerFrame_ = static_cast<uint64_t>(channels) * static_cast<uint64_t>(bytesPerSample(format));
     const bool wav = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
     const bool large = expectedFrames > 0 && static_cast<uint64_t>(expectedFrames) > kDataLimitOf32BitTypes / bytesPerFrame_;
-    const bool asRf64 = wav && large && !target.isStream();
-    byteLimit_ = asRf64 || holdsMoreThan4GiB(format) ? 0 : kDataLimitOf32BitTypes;
+    asRf64_ = wav && large && !target.isStream();
+    byteLimit_ = asRf64_ || holdsMoreThan4GiB(format) ? 0 : kDataLimitOf32BitTypes;
     SF_INFO info{};
-    info.format = asRf64 ? SF_FORMAT_RF64 | (format & SF_FORMAT_SUBMASK) : format;
+    info.format = asRf64_ ? SF_FORMAT_RF64 | (format & SF_FORMAT_SUBMASK) : format;
+    written_ = info.format;
     info.channels = channels;
     info.samplerate = rate;
-    const int fd = target.open();
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    fd_ = target.open();
+    file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) fail(std::string("libsndfile cannot begin the file (") + sf_strerror(nullptr) + ")");
-    if (asRf64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (asRf64_) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // For the types written as floats (companded, ADPCM, lossy): clip rather
     // than wrap beyond full scale.
     if (integerBits_ == 0) sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -104,6 +108,16 @@ void AudioWriter::finish() {
     file_ = nullptr;
     if (closed != 0) throw ToolError("cannot write " + target_.name() + ": finishing the file failed (" +
                                      sf_error_number(closed) + ")");
+    if (!target_.isStream()) {
+        // What libsndfile made of an RF64 whose audio fit a WAV after all.
+        char magic[4] = {};
+        if (asRf64_ && pread(fd_, magic, sizeof magic, 0) == 4 && std::memcmp(magic, "RIFF", 4) == 0)
+            written_ = SF_FORMAT_WAV | (written_ & SF_FORMAT_SUBMASK);
+        errno = 0;
+        if (!clearPeakTimeStamp(fd_))
+            throw ToolError("cannot write " + target_.name() + ": clearing the time stamp of its PEAK chunk failed (" +
+                            std::strerror(errno) + ")");
+    }
     target_.commit();
 }
 

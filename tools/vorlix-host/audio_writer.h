@@ -6,6 +6,8 @@
 // - A WAV file expected to outgrow 4 GiB is written as RF64 (which
 //   libsndfile turns back into a WAV when it is closed, should the data fit
 //   after all).
+// - A PEAK chunk's time stamp is cleared, so that identical renders give
+//   identical files.
 // - A plain WAV and the other types whose headers count bytes in 32 bits
 //   (AIFF, AU, ...) are refused before a frame would take them past 4 GiB,
 //   so no file is ever left with wrapped size fields.
@@ -36,12 +38,21 @@ public:
     // Closes the file and lets it take the target's place. Throws ToolError.
     void finish();
 
+    // The file type and sample type written: the one asked for, or RF64 for
+    // a WAV that was to outgrow 4 GiB (known for sure after finish()).
+    int format() const { return written_; }
+    // Whether a WAV was written as RF64 for its length.
+    bool becameRf64() const { return asRf64_ && (written_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64; }
+
 private:
     [[noreturn]] void fail(const std::string& what);
     std::string reason() const;  // of the last failure, in words that fit it
 
     OutputTarget& target_;
     SNDFILE* file_ = nullptr;
+    int fd_ = -1;          // owned by the target
+    bool asRf64_ = false;
+    int written_ = 0;
     int channels_;
     int format_;           // the major type
     int integerBits_;      // 0: written as floats

@@ -46,7 +46,7 @@ int runInfo(const Options& options) {
 
     std::vector<std::string> names;
     std::string error;
-    if (vorlix_host::readExportedNames(library.path(), names, error)) {
+    if (vorlix_host::readExportedNames(library.file(), names, error)) {
         std::printf("exports   ");
         for (const std::string& name : names) std::printf(" %s", name.c_str());
         std::printf("\n");

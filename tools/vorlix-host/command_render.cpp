@@ -90,7 +90,8 @@ int runRender(const Options& options) {
     Levels levelsIn;
     Levels levelsOut;
     BlockSizes sizes(maximum, randomBlocks, seed);
-    RenderProgress progress(input.claimedFrames(), fileRate);
+    const bool quiet = options.has("quiet");
+    RenderProgress progress(input.claimedFrames(), fileRate, !quiet);
     // Time inside the module: the file's own samples, and apart from them
     // the settling silence after its end.
     std::chrono::steady_clock::duration busy{};
@@ -149,17 +150,20 @@ int runRender(const Options& options) {
     for (auto& instance : instances) instance->close();
 
     output.finish();
-    if (!shortfall.empty()) std::fprintf(stderr, "vorlix-host render: warning: %s\n", shortfall.c_str());
-
-    if (options.has("quiet")) return 0;
     // Standard output may carry the audio itself; the report then goes to
-    // standard error.
+    // standard error, where its "input" line alone tells of a shortfall.
     FILE* report = outPath == "-" ? stderr : stdout;
+    if (!shortfall.empty() && (quiet || report != stderr))
+        std::fprintf(stderr, "vorlix-host render: warning: %s: the file looks cut short\n", shortfall.c_str());
+
+    if (quiet) return 0;
     const double seconds = static_cast<double>(done) / fileRate;
     const double perChannel = static_cast<double>(channels);
     std::fprintf(report, "wrote      %s\n", target.name().c_str());
     std::fprintf(report, "frames     %lld (%.2f s at %d Hz), %zu channel%s\n", static_cast<long long>(done), seconds,
                  fileRate, channels, channels == 1 ? "" : "s");
+    std::fprintf(report, "format     %s, %s%s\n", typeName(output.format()).c_str(), sampleTypeName(output.format()).c_str(),
+                 output.becameRf64() ? " (the input's header says its audio outgrows the 4 GiB a WAV holds)" : "");
     if (!shortfall.empty()) std::fprintf(report, "input      cut short: %s\n", shortfall.c_str());
     if (options.has("rate")) std::fprintf(report, "rate       %g Hz sent to the module\n", static_cast<double>(rate));
     std::fprintf(report, "threshold  %s\n", thresholdText.c_str());

@@ -5,14 +5,35 @@
 #include <string>
 
 #include "commands.h"
+#include "module_library.h"
 
 namespace vorlix_tool {
 
 namespace {
 
-const KnownOption kLibOption = {"lib", "PATH",
-                                "the module library to load (default: the one built beside this program); a name "
-                                "with no slash is looked for in the current folder first"};
+// Where the library loaded by default is looked for, in the order
+// defaultLibraryPath() tries (library_path.h).
+const char* defaultLibraryText() {
+    static const std::string text = "default: " + vorlix_host::ModuleLibrary::defaultPath() +
+                                    " in this program's folder, else in ../plugin/ as built"
+#if defined(VORLIX_INSTALLED_LIBRARY_DIR)
+                                    ", else in " VORLIX_INSTALLED_LIBRARY_DIR "/ as installed"
+#endif
+        ;
+    return text.c_str();
+}
+
+const char* libHelp() {
+    static const std::string text = std::string("the module library to load (") + defaultLibraryText() +
+                                    "); a name with no slash is looked for in the current folder first";
+    return text.c_str();
+}
+
+const char* overviewLibHelp() {
+    static const std::string text = std::string("the module library a command loads (") + defaultLibraryText() + ")";
+    return text.c_str();
+}
+
 const KnownOption kHelpOption = {"help", nullptr, "this usage (also -h)"};
 const char kFormatHelp[] =
     "the output's file type and sample type, e.g. flac, wav:float, :pcm24 (default: the type OUT's extension names, "
@@ -28,14 +49,16 @@ std::vector<CommandEntry> makeTable() {
          runCurve, true, true},
 #if VORLIX_HOST_WITH_SNDFILE
         {"render", "IN OUT", "an audio file through the library, one instance per channel",
-         "IN is any file libsndfile reads, - for standard input. OUT's format follows its extension (wav, flac, ogg, "
-         "aiff, au, caf, w64, rf64 and every other type libsndfile writes) unless --format says otherwise. OUT - writes "
-         "to standard output, in a type that can stream (au, flac, ogg, raw, ...), and the report goes to standard "
-         "error. After the last block a static Signal state is sent and silence runs, not written, until every "
-         "instance reports that it settled. The file is rendered block by block in constant memory and read to its real "
-         "end. A plain OUT (or the file a link leads to) is replaced only once the new one is complete, keeping its "
-         "permissions; a FIFO or character device is written into as a stream; a directory or block device is "
-         "refused. Integer output is rounded to the nearest step.",
+         "IN is any file libsndfile reads, - for standard input; through a pipe it reads every type but FLAC, CAF "
+         "and RF64, which it must seek in. OUT's format follows its extension (wav, flac, ogg, aiff, au, caf, w64, "
+         "rf64 and every other type libsndfile writes) unless --format says otherwise, and the report names the file "
+         "type and sample type written. OUT - writes to standard output, in a type that can be written front to back "
+         "(au, flac, ogg, raw, ...), and the report goes to standard error. After the last block a static Signal "
+         "state is sent and silence runs, not written, until every instance reports that it settled. The file is "
+         "rendered block by block in constant memory and read to its real end. A plain OUT (or the file a link leads "
+         "to) is replaced only once the new one is complete, keeping its permissions, and hidden part files that "
+         "killed renders of it left are removed; a FIFO or character device is written into as a stream; a "
+         "directory or block device is refused. Integer output is rounded to the nearest step.",
          {{"thresh", "V", "the threshold (default: the Thresh pin's default text, 5)"},
           {"thresh-file", "F",
            "the threshold from a mono file at the input's rate; the first sample of each block counts, and the last "
@@ -44,7 +67,7 @@ std::vector<CommandEntry> makeTable() {
           {"random-blocks", "SEED", "call sizes drawn from 1 to N, repeatably, with this seed (0 to 4294967295)"},
           {"rate", "HZ", "the sample rate sent to the module (default: the file's; OUT keeps the file's rate)"},
           {"format", "TYPE[:SAMPLE]", kFormatHelp},
-          {"quiet", nullptr, "no report"}},
+          {"quiet", nullptr, "no report and no progress line"}},
          runRender, true, true},
 #endif
         {"validate", "", "a conformance run of the library, as a strict host would make it",
@@ -52,7 +75,7 @@ std::vector<CommandEntry> makeTable() {
          "is 1 on any failure. Every check runs in a child process that loads the library afresh, so a crash or a hang "
          "fails that check and keeps what it had found before.",
          {{"seed", "S", "repeat a run with this seed, 0 to 4294967295 (default: from the clock; printed)"},
-          {"json", nullptr, "the results as one JSON object"},
+          {"json", nullptr, "the results as one JSON object, with the reason when the library cannot be loaded"},
           {"only", "NAME[,NAME]", "only these checks, by name or by prefix (vorlix.kernel)"},
           {"timeout", "S", "seconds a check may take before it counts as hung, 1 to 86400 (default 120)"},
           {"list", nullptr, "every check with a one-line description, and no run"}},
@@ -75,7 +98,7 @@ std::vector<CommandEntry> makeTable() {
         {"__validate-child", "", "", nullptr, {{"seed", "S", ""}, {"check", "NAME", ""}}, runValidateChild, false, true},
     };
     for (CommandEntry& command : table) {
-        if (command.loadsLibrary) command.options.push_back(kLibOption);
+        if (command.loadsLibrary) command.options.push_back({"lib", "PATH", libHelp()});
         command.options.push_back(kHelpOption);
     }
     return table;
@@ -141,7 +164,7 @@ void printOverview(FILE* to) {
     printWrapped(to, "help COMMAND: that command's arguments and options", 12, 12);
     std::fprintf(to, "\nOptions:\n");
     const KnownOption general[] = {
-        {"lib", "PATH", "the module library a command loads (default: the one built beside this program)"},
+        {"lib", "PATH", overviewLibHelp()},
         {"help", nullptr, "this text, or with a command that command's usage (also -h)"},
         {"version", nullptr, "the program's version"}};
     for (const KnownOption& option : general) printOption(to, option);

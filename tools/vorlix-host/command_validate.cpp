@@ -60,8 +60,10 @@ bool selected(const std::string& only, const std::string& name) {
     return false;
 }
 
+// The closing line, or with `json` the whole report as one object; `error`,
+// when set, is why no check could run.
 void printResults(const std::vector<Result>& results, bool json, const std::string& path, const std::string& module,
-                  uint32_t seed) {
+                  uint32_t seed, const std::string& error = "") {
     int passed = 0;
     int notRun = 0;
     for (const Result& r : results) {
@@ -70,8 +72,8 @@ void printResults(const std::vector<Result>& results, bool json, const std::stri
     }
     const int failed = static_cast<int>(results.size()) - passed - notRun;
     if (json) {
-        std::printf("{\"library\": %s, \"module\": %s, \"seed\": %u, \"checks\": [", jsonText(path).c_str(),
-                    jsonText(module).c_str(), seed);
+        std::printf("{\"library\": %s, \"module\": %s, \"seed\": %u, %s\"checks\": [", jsonText(path).c_str(),
+                    jsonText(module).c_str(), seed, error.empty() ? "" : ("\"error\": " + jsonText(error) + ", ").c_str());
         for (size_t k = 0; k < results.size(); ++k)
             std::printf("%s\n  {\"name\": %s, \"passed\": %s, %s\"detail\": %s}", k ? "," : "",
                         jsonText(results[k].name).c_str(),
@@ -84,6 +86,16 @@ void printResults(const std::vector<Result>& results, bool json, const std::stri
     } else {
         std::printf("%d passed, %d failed\n", passed, failed);
     }
+}
+
+// A run that cannot begin: the one line on standard error, and for --json
+// also a report that says why on standard output, so that a script reading
+// it always gets one document.
+int cannotRun(const std::string& error, bool json, const IsolationSettings& settings, const std::string& module = "") {
+    if (!json) throw ToolError(error);
+    std::fprintf(stderr, "vorlix-host validate: %s\n", error.c_str());
+    printResults({}, json, settings.libraryPath, module, settings.seed, error);
+    return 1;
 }
 
 void printLine(const Result& r) {
@@ -135,20 +147,34 @@ int runValidate(const Options& options) {
     std::string only;
     for (const std::string& names : options.all("only")) only += (only.empty() ? "" : ",") + names;
 
+    // A name that no check has is a mistake on the command line, found
+    // before anything is loaded.
+    const std::vector<Check> every = allChecks();
+    if (!only.empty() && std::none_of(every.begin(), every.end(), [&](const Check& c) { return selected(only, c.name); }))
+        throw UsageError("--only " + only + " selects no check");
+
     // A first child loads the library and reads its id; the validator itself
     // never runs any of the library's code.
     std::vector<Result> results;
     const Verdict probe = runIsolated({"identify", "", identifyModule}, settings);
-    if (probe.data == kUnloadable) throw ToolError("cannot load module library: " + probe.detail());
-    if (probe.data == kNoEntryPoints) {
+    if (probe.data == kUnloadable) return cannotRun("cannot load module library: " + probe.detail(), json, settings);
+    const size_t marker = std::strlen(kNoEntryPoints);
+    if (probe.data.compare(0, marker, kNoEntryPoints) == 0) {
         // The file loads but is no module library. The exports check reads
-        // only the file, without loading it, so it runs here and says what
-        // is missing.
+        // only the file the loader opened, without loading it, so it runs
+        // here and says what is missing.
+        const std::string file = probe.data.size() > marker + 1 ? probe.data.substr(marker + 1) : settings.libraryPath;
         Result result{"exports", Verdict()};
-        checkExportTable(settings.libraryPath, result.verdict);
+        checkExportTable(file, result.verdict);
         if (result.verdict.passed()) result.verdict.fail("%s", probe.detail().c_str());
+        if (file != settings.libraryPath)
+            result.verdict.setDetail(result.verdict.detail() + "; the file is " + file +
+                                     ", which the system's loader found for " + settings.libraryPath);
         results.push_back(result);
-        if (!json) std::printf("FAIL  exports: %s\n", result.verdict.detail().c_str());
+        if (!json) {
+            std::printf("validating %s (not a module library, seed %u)\n", file.c_str(), settings.seed);
+            std::printf("FAIL  exports: %s\n", result.verdict.detail().c_str());
+        }
         printResults(results, json, settings.libraryPath, "", settings.seed);
         return 1;
     }
@@ -177,7 +203,10 @@ int runValidate(const Options& options) {
         }
         if (!json) printLine(results.back());
     }
-    if (results.empty()) throw UsageError("--only " + only + " selects no check");
+    // Names of checks that this library's module has none of (a module's own
+    // checks for another module).
+    if (results.empty())
+        return cannotRun("--only " + only + " selects no check of " + label, json, settings, module);
     printResults(results, json, settings.libraryPath, module, settings.seed);
     for (const Result& r : results)
         if (!r.run || !r.verdict.passed()) return 1;

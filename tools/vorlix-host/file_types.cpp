@@ -94,13 +94,6 @@ int sampleTypeFor(int major, int preferred, int channels, int rate) {
     return preferred;  // refused by the caller's final check
 }
 
-std::string typeName(int format) {
-    SF_FORMAT_INFO info{};
-    info.format = format & SF_FORMAT_TYPEMASK;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) return info.name;
-    return "this type";
-}
-
 // Whether libsndfile can write `format` to a pipe, without seeking back.
 bool canStream(int format, int channels, int rate) {
     int ends[2];
@@ -127,6 +120,32 @@ std::string streamingTypes(int channels, int rate) {
 }
 
 }  // namespace
+
+std::string typeName(int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) return info.name;
+    return "this type";
+}
+
+std::string sampleTypeName(int format) {
+    const struct {
+        int subtype;
+        const char* words;
+    } names[] = {{SF_FORMAT_PCM_S8, "8-bit PCM"},      {SF_FORMAT_PCM_U8, "unsigned 8-bit PCM"},
+                 {SF_FORMAT_PCM_16, "16-bit PCM"},     {SF_FORMAT_PCM_24, "24-bit PCM"},
+                 {SF_FORMAT_PCM_32, "32-bit PCM"},     {SF_FORMAT_FLOAT, "32-bit float"},
+                 {SF_FORMAT_DOUBLE, "64-bit float"},   {SF_FORMAT_ULAW, "u-law"},
+                 {SF_FORMAT_ALAW, "A-law"},            {SF_FORMAT_VORBIS, "Vorbis"},
+                 {SF_FORMAT_OPUS, "Opus"},             {SF_FORMAT_MPEG_LAYER_III, "MPEG layer III"}};
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    for (const auto& name : names)
+        if (name.subtype == subtype) return name.words;
+    SF_FORMAT_INFO info{};
+    info.format = subtype;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) return info.name;
+    return "sample type " + std::to_string(subtype);
+}
 
 int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate,
                  bool stream) {

@@ -19,6 +19,12 @@ namespace vorlix_tool {
 int outputFormat(const std::string& path, const std::string& formatText, int preferredFormat, int channels, int rate,
                  bool stream);
 
+// libsndfile's name of the file type ("WAV (Microsoft)", "FLAC (Free
+// Lossless Audio Codec)") and words for the sample type ("24-bit PCM",
+// "32-bit float", "Vorbis").
+std::string typeName(int format);
+std::string sampleTypeName(int format);
+
 // Bytes one sample takes in the file, at most (2 for the compressed types).
 int bytesPerSample(int format);
 // Whether the type's header can count more than 4 GiB of audio.

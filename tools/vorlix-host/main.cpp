@@ -19,10 +19,11 @@ using vorlix_tool::CommandEntry;
 
 bool is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
 
+// The one line that says what was wrong, and where the usage is: the
+// command's own, or the list of commands.
 int usageError(const char* context, const char* message, const CommandEntry* command) {
     std::fprintf(stderr, "vorlix-host%s%s: %s\n", context ? " " : "", context ? context : "", message);
-    if (command != nullptr) vorlix_tool::printUsage(stderr, *command);
-    else vorlix_tool::printOverview(stderr);
+    std::fprintf(stderr, "see 'vorlix-host help%s%s'\n", command ? " " : "", command ? command->name : "");
     return 2;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "threshold_text.h"
+
 namespace vorlix_tool {
 
 Options::Options(int argc, char** argv, int first, const std::vector<KnownOption>& known) {
@@ -85,22 +87,50 @@ uint32_t Options::seed(const std::string& name, uint32_t fallback) const {
     return static_cast<uint32_t>(integer(name, fallback, 0, UINT32_MAX));
 }
 
+namespace {
+
+// Whether a number the reader took has only zeros before its exponent.
+bool writesZero(const std::string& text) {
+    for (char c : text) {
+        if (c == 'e' || c == 'E') break;
+        if (c >= '1' && c <= '9') return false;
+    }
+    return true;
+}
+
+bool namesNan(const std::string& text) {
+    size_t at = text.find_first_not_of(" \t+-");
+    if (at == std::string::npos) return false;
+    const std::string word = text.substr(at, 3);
+    return word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n';
+}
+
+}  // namespace
+
 double Options::number(const std::string& name, double fallback) const {
     if (!has(name)) return fallback;
     const std::string value = text(name);
-    char* end = nullptr;
-    const double parsed = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0') throw UsageError("--" + name + " wants a number, not \"" + value + "\"");
-    // strtod answers an overflow with infinity; "inf" and "nan" are no
-    // settings either.
-    if (!std::isfinite(parsed)) throw UsageError("--" + name + " wants a finite number, not \"" + value + "\"");
+    // Read as the plug-ins read a threshold that is typed in: decimal only.
+    double parsed = 0.0;
+    const bool read = vorlix_adapter::readThresholdText(value.c_str(), parsed);
+    // "inf", an overflow and "nan" are no settings.
+    if ((read && !std::isfinite(parsed)) || (!read && namesNan(value)))
+        throw UsageError("--" + name + " wants a finite number, not \"" + value + "\"");
+    if (!read) throw UsageError("--" + name + " wants a decimal number, not \"" + value + "\"");
+    // Refused like an overflow: a number too small to tell from 0.
+    if (parsed == 0.0 && !writesZero(value))
+        throw UsageError("--" + name + " must fit a 64-bit float (from 4.9e-324 to 1.8e308 either way, or 0), not \"" +
+                         value + "\"");
     return parsed;
 }
 
 float Options::singleFloat(const std::string& name, float fallback) const {
+    if (!has(name)) return fallback;
     const double value = number(name, fallback);
-    if (std::fabs(value) > static_cast<double>(FLT_MAX))
-        throw UsageError("--" + name + " must fit a 32-bit float (at most 3.4e38 either way), not \"" + text(name) + "\"");
+    const bool fits = std::fabs(value) <= static_cast<double>(FLT_MAX) && (value == 0.0 || static_cast<float>(value) != 0.0f);
+    if (!fits)
+        throw UsageError("--" + name + " must fit a 32-bit float (from 1.4e-45 to 3.4e38 either way, or 0), not \"" +
+                         text(name) + "\"");
     return static_cast<float>(value);
 }
 

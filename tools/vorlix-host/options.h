@@ -34,13 +34,15 @@ public:
 
     // Numbers, each refused with a UsageError naming the option when the
     // text is not one or the value does not fit:
-    // a whole number from `least` to `most`;
+    // a whole decimal number from `least` to `most`;
     int64_t integer(const std::string& name, int64_t fallback, int64_t least, int64_t most) const;
     // a seed of 32 bits, 0 to 4294967295;
     uint32_t seed(const std::string& name, uint32_t fallback) const;
-    // a finite number (no overflow to infinity, no NaN);
+    // a finite decimal number, as the plug-ins read a typed threshold ("2",
+    // "-0.5", ".25", "1e-2"; no hexadecimal, no NaN), that neither
+    // overflows to infinity nor underflows to 0;
     double number(const std::string& name, double fallback) const;
-    // a finite number that also fits a 32-bit float.
+    // one that also fits a 32-bit float, either way.
     float singleFloat(const std::string& name, float fallback) const;
 
     const std::vector<std::string>& positional() const { return positional_; }

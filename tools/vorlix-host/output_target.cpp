@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "interrupt_cleanup.h"
+#include "part_files.h"
 
 namespace vorlix_tool {
 
@@ -18,11 +19,6 @@ namespace {
 std::string directoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string baseOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The path a chain of symbolic links ends at, whether that exists or not.
@@ -86,15 +82,18 @@ int OutputTarget::open() {
         if (fd_ < 0) throw ToolError("cannot write " + name_ + ": " + std::strerror(errno));
         return fd_;
     }
-    hidden_ = directoryOf(destination_) + "." + baseOf(destination_) + ".part-" + std::to_string(getpid());
+    removeStalePartFiles(destination_);
+    hidden_ = partFileFor(destination_);
     removeOnInterrupt(hidden_);
-    fd_ = ::open(hidden_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Read and write: the writer looks back at the header once the file is finished.
+    fd_ = ::open(hidden_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         const int error = errno;
         forgetOnInterrupt();
         hidden_.clear();
         throw ToolError("cannot write " + name_ + ": " + std::strerror(error));
     }
+    lockPartFile(fd_);
     if (replacesFile_) fchmod(fd_, static_cast<mode_t>(mode_));
     return fd_;
 }

@@ -3,7 +3,8 @@
 // - nothing yet, or a plain file: the audio is written to a hidden file
 //   beside it and renamed over it once complete, so a failed or interrupted
 //   render leaves the old file as it was; a replaced file keeps its
-//   permission bits;
+//   permission bits; the hidden files of earlier renders of it that were
+//   killed are removed first (part_files.h);
 // - a symbolic link: the same for the file it leads to (created if the link
 //   dangles), so the link stays a link;
 // - a pipe (FIFO) or a character device (/dev/null, a terminal): written
@@ -32,8 +33,9 @@ public:
     // What messages call it: the path as given, or "standard output".
     const std::string& name() const { return name_; }
 
-    // Opens the target for writing and answers a file descriptor the caller
-    // hands to libsndfile (it stays owned here). Throws ToolError.
+    // Opens the target for writing (a plain file for reading too) and answers
+    // a file descriptor the caller hands to libsndfile (it stays owned
+    // here). Throws ToolError.
     int open();
     // The written file takes OUT's place (a rename for plain files). Throws
     // ToolError; the hidden file is then removed.

@@ -6,8 +6,8 @@
 
 namespace vorlix_tool {
 
-RenderProgress::RenderProgress(int64_t expectedFrames, int rate)
-    : expected_(expectedFrames), rate_(rate > 0 ? rate : 1), terminal_(isatty(STDERR_FILENO) != 0),
+RenderProgress::RenderProgress(int64_t expectedFrames, int rate, bool wanted)
+    : expected_(expectedFrames), rate_(rate > 0 ? rate : 1), terminal_(wanted && isatty(STDERR_FILENO) != 0),
       start_(std::chrono::steady_clock::now()), last_(start_) {}
 
 void RenderProgress::update(int64_t framesDone) {

@@ -1,6 +1,6 @@
 // A progress line on standard error while a render runs, only when standard
-// error is a terminal and only once the render has taken more than a
-// second; it is wiped when the render ends.
+// error is a terminal, the render is not --quiet, and only once it has taken
+// more than a second; it is wiped when the render ends.
 #pragma once
 
 #include <chrono>
@@ -11,8 +11,9 @@ namespace vorlix_tool {
 class RenderProgress {
 public:
     // `expectedFrames` is the header's claim, <= 0 when unknown: the line
-    // then shows seconds done without a share.
-    RenderProgress(int64_t expectedFrames, int rate);
+    // then shows seconds done without a share. Nothing is shown unless
+    // `wanted`.
+    RenderProgress(int64_t expectedFrames, int rate, bool wanted);
     ~RenderProgress() { finish(); }
     void update(int64_t framesDone);
     void finish();

@@ -402,6 +402,13 @@ def main():
                 fail(f"the export also equals the render with the step one frame {name}")
         print(f"PASS: the threshold changes at frame {step[1]} of the recording (frame "
               f"{args.position + step[1]} of the session), not one frame early or late")
+    # Ardour reads every plug-in on the LV2 path as it starts: it must have
+    # nothing to say about ours (it warned about the CV plug-in's port when
+    # the CV plug-in was in the main bundle).
+    with open(runner.log) as f:
+        remarks = sorted({line.strip() for line in f if "LV2<https://vorlix.example/" in line})
+    if remarks:
+        fail("Ardour remarks on our LV2 plug-ins:\n  " + "\n  ".join(remarks))
     print("times: " + ", ".join(f"{label} {seconds:.2f} s" for label, seconds in runner.times))
     print(f"export runs repeated for Ardour's own faults: {len(repeated)}"
           + "".join(f"\n  {reason}" for reason in repeated))

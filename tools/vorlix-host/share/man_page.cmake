@@ -1,7 +1,9 @@
 # Makes the manual page vorlix-host.1 from the program's own help texts:
 # help2man turns "vorlix-host --help" and "--version" into the page, and a
 # COMMANDS section gives every command's usage as "vorlix-host help COMMAND"
-# prints it. Run with -DTOOL=<program> -DHELP2MAN=<help2man> -DOUT=<page>.
+# prints it, in roff that man fills to the reader's width: each option a
+# tagged paragraph, the text around them paragraphs.
+# Run with -DTOOL=<program> -DHELP2MAN=<help2man> -DOUT=<page>.
 execute_process(COMMAND ${TOOL} --help OUTPUT_VARIABLE overview RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${TOOL} --help failed")
@@ -10,6 +12,57 @@ endif()
 # The command names: the lines of the "Commands:" list.
 string(REGEX MATCH "\nCommands:\n.*\n\n" listing "${overview}")
 string(REGEX MATCHALL "\n  [a-z][a-z-]*" names "${listing}")
+
+# One line of plain text in roff: none that starts a request.
+function(roff_text line out)
+  if(line MATCHES "^[.']")
+    set(line "\\&${line}")
+  endif()
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+# A command's usage as roff. Its lines: "Usage: ...", paragraphs, and after
+# "Options:" each option ("  --name VALUE"), its help beside it or on the
+# lines below, indented by 24.
+function(roff_of_usage usage out)
+  string(REPLACE "\\" "\\e" usage "${usage}")
+  # Kept out of CMake's list splitting while the text is a list of lines.
+  string(REPLACE ";" "@semicolon@" usage "${usage}")
+  string(REPLACE "[" "@open@" usage "${usage}")
+  string(REPLACE "]" "@close@" usage "${usage}")
+  string(REPLACE "\n" ";" lines "${usage}")
+  set(roff "")
+  set(gap FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^Usage: ")
+      string(APPEND roff ".nf\n${line}\n.fi\n")
+    elseif(line STREQUAL "")
+      set(gap TRUE)
+    elseif(line MATCHES "^  (--[^ ]*( [^ ]+)?)(  +(.*))?$")
+      set(help "${CMAKE_MATCH_4}")
+      string(APPEND roff ".TP\n${CMAKE_MATCH_1}\n")
+      if(NOT help STREQUAL "")
+        roff_text("${help}" help)
+        string(APPEND roff "${help}\n")
+      endif()
+      set(gap FALSE)
+    elseif(line MATCHES "^                        (.*)$")
+      roff_text("${CMAKE_MATCH_1}" text)
+      string(APPEND roff "${text}\n")
+    else()
+      if(gap)
+        string(APPEND roff ".PP\n")
+        set(gap FALSE)
+      endif()
+      roff_text("${line}" text)
+      string(APPEND roff "${text}\n")
+    endif()
+  endforeach()
+  string(REPLACE "@semicolon@" ";" roff "${roff}")
+  string(REPLACE "@open@" "[" roff "${roff}")
+  string(REPLACE "@close@" "]" roff "${roff}")
+  set(${out} "${roff}" PARENT_SCOPE)
+endfunction()
 
 set(include "[COMMANDS]\n")
 foreach(name ${names})
@@ -21,10 +74,8 @@ foreach(name ${names})
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${TOOL} help ${name} failed")
   endif()
-  # Plain text in roff: backslashes escaped, no line starting a request.
-  string(REPLACE "\\" "\\e" usage "${usage}")
-  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" usage "${usage}")
-  string(APPEND include ".SS ${name}\n.nf\n${usage}.fi\n")
+  roff_of_usage("${usage}" roff)
+  string(APPEND include ".SS ${name}\n${roff}")
 endforeach()
 
 set(include_file "${OUT}.include")

@@ -48,7 +48,7 @@ WireModuleInfo hostFilledInfo() {
     return info;
 }
 
-void exportsCheck(CheckContext& context, Verdict& verdict) { checkExportTable(context.library.path(), verdict); }
+void exportsCheck(CheckContext& context, Verdict& verdict) { checkExportTable(context.library.file(), verdict); }
 
 void propertiesCheck(CheckContext& context, Verdict& verdict) {
     WireModuleInfo info = hostFilledInfo();

@@ -57,7 +57,7 @@ void runInChild(const Check& check, const std::string& libraryPath, uint32_t see
     if (!loaded) {
         Verdict verdict;
         verdict.fail("%s", library.error().c_str());
-        verdict.data = library.lacksEntryPoints() ? kNoEntryPoints : kUnloadable;
+        verdict.data = library.lacksEntryPoints() ? std::string(kNoEntryPoints) + " " + library.file() : kUnloadable;
         send(verdictRecord(verdict));
         return;
     }

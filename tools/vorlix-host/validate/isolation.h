@@ -22,7 +22,9 @@ struct IsolationSettings {
 
 Verdict runIsolated(const Check& check, const IsolationSettings& settings);
 
-// What a child's verdict.data starts with when it could not load the library.
+// What a child's verdict.data is when it could not load the library; for a
+// file that loads but lacks an entry point, a space and the file the
+// system's loader opened follow.
 constexpr char kUnloadable[] = "unloadable";
 constexpr char kNoEntryPoints[] = "no-entry-points";
 // What the verdict's data is when the child was still loading the library
