@@ -13,14 +13,14 @@ target_compile_options(vorlix_lean_cxx INTERFACE -fno-exceptions -fno-rtti)
 # and heap memory on every load, and bring a TLS directory; a library that a
 # host loads and frees thousands of times must leave nothing behind. The few
 # runtime pieces the library needs and its entry, which runs its static
-# initialisers and then DllMain, are the object library vorlix_dll_runtime
-# (plugin/). No data may be imported: without start-up code nothing would
-# fix up the addresses.
+# initialisers and then DllMain, are the object library
+# vorlix_windows_runtime (windows_runtime/). No data may be imported: without
+# start-up code nothing would fix up the addresses.
 function(vorlix_runtime_free_dll target)
   if(NOT WIN32)
     return()
   endif()
-  target_link_libraries(${target} PRIVATE vorlix_dll_runtime)
+  target_link_libraries(${target} PRIVATE vorlix_windows_runtime)
   target_link_options(${target} PRIVATE
     -nostdlib -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
   target_link_libraries(${target} PRIVATE msvcrt kernel32 gcc)

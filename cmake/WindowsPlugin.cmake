@@ -13,9 +13,10 @@
 # pieces do not provide fails to link: a guarded static (__cxa_guard_*), a
 # throwing new, atexit for a static destructor, a thread-local variable, and
 # what mingw-w64 takes from its own C library rather than msvcrt.dll
-# (snprintf, strtod: plugin_adapter/threshold_text.h writes and reads the
+# (snprintf, strtod: format_adapter/threshold_text.h writes and reads the
 # threshold). Of the mathematical functions that mingw-w64 does not take
-# from msvcrt.dll, pow, log, floor and round are there (plugin/dll_math.cpp).
+# from msvcrt.dll, pow, log, floor and round are there
+# (windows_math/dll_math.cpp).
 #
 # The tests (tests/platform) check each such plug-in's tables: exactly the
 # EXPORTS, imports from KERNEL32.dll and msvcrt.dll only, no TlsAlloc or
@@ -28,12 +29,13 @@ function(vorlix_windows_plugin target)
   if(NOT arg_EXPORTS)
     message(FATAL_ERROR "vorlix_windows_plugin(${target}): name its EXPORTS")
   endif()
-  # The loader's notifications, which the runtime pieces' entry hands on.
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/dll_main.cpp)
-  # pow, log, floor and round (plugin/dll_math.cpp), before the system's
+  # The loader's notifications, which the runtime pieces' entry hands on:
+  # the module library's DllMain (plugin/).
+  target_link_libraries(${target} PRIVATE vorlix_dll_main)
+  # pow, log, floor and round (windows_math/), before the system's
   # libraries, which give them no definition a DLL without the C runtime
   # can use.
-  target_link_libraries(${target} PRIVATE vorlix_lean_cxx vorlix_dll_math)
+  target_link_libraries(${target} PRIVATE vorlix_lean_cxx vorlix_windows_math)
   vorlix_runtime_free_dll(${target})
   target_link_options(${target} PRIVATE -Wl,--exclude-all-symbols)
   set_target_properties(${target} PROPERTIES PREFIX "" VORLIX_PLUGIN_EXPORTS "${arg_EXPORTS}")

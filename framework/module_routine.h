@@ -3,9 +3,13 @@
 // as a member operation.
 #pragma once
 
-#include "se_module_base.h"
-
 namespace vorlix {
+
+class SEModule_base;
+
+// A parameterless operation run on the module by EVENT_RUN_ROUTINE; the
+// event's target carries its entry.
+using ModuleRoutine = void (*)(SEModule_base* module);
 
 void runModuleRoutine(ModuleRoutine routine, SEModule_base* module);
 

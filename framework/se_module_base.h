@@ -32,10 +32,6 @@ static_assert(sizeof(ProcessRoutine) == 16 && offsetof(ProcessRoutine, entry) ==
               "ProcessRoutine layout");
 #endif
 
-// A parameterless operation run on the module by EVENT_RUN_ROUTINE; the
-// event's target carries its entry.
-using ModuleRoutine = void (*)(SEModule_base* module);
-
 // Does nothing with anything: the routine of a module that is not open.
 void idleProcess(void* object, int32_t offset, int32_t count);
 

@@ -11,6 +11,7 @@
 
 #include "entry_caller.h"
 #include "module_library.h"
+#include "module_pins.h"
 #include "wire_layout.h"
 
 namespace vorlix_host {
@@ -75,7 +76,7 @@ public:
     void rebind(size_t pin, float* samples) { *pins_.at(pin).variable = samples; }
 
     // Answers the module receives.
-    intptr_t pinCountAnswer = 3;
+    intptr_t pinCountAnswer = kPinCount;
     intptr_t stampAnswer = 0x5eed;
     std::function<int32_t(int32_t index)> pinValueAnswer = [](int32_t index) { return 1000 + index; };
 

@@ -1,6 +1,6 @@
 // The LV2 plug-in instance: one to two audio channels and the threshold
 // control (or CV) port, over the adapter core that every format shares
-// (plugin_adapter/). Everything the host may get wrong is settled there or
+// (format_adapter/). Everything the host may get wrong is settled there or
 // here, before the module sees it.
 #pragma once
 

@@ -7,8 +7,11 @@
 
 namespace vorlix_vst3 {
 
-// The edit controller's value is shared with the audio thread without a
-// lock, on every target, as the threshold is (threshold_handoff.h).
+// The edit controller's value belongs to the host's main thread; nothing on
+// the audio thread reads it. It is atomic so that a host reading it from
+// another of its threads gets a whole value, and takes no lock on any target
+// (a library call in its place would be a runtime the Windows plug-ins do
+// not have).
 static_assert(std::atomic<double>::is_always_lock_free, "the controller's value takes no lock");
 
 namespace {

@@ -1,8 +1,8 @@
 // One VST3 plug-in instance's work: the adapter core for one or two
 // channels, the threshold parameter as a VST3 host sees it (a normalized
-// value 0..1 on the logarithmic scale) and the saved state. The entry file
-// wraps this in the interfaces a host queries (component, audio processor,
-// edit controller: one object that is all of them).
+// value 0..1 on the logarithmic scale) and the saved state.
+// vst3_instance.cpp wraps this in the interfaces a host queries (component,
+// audio processor, edit controller: one object that is all of them).
 //
 // Threads: the host's main thread calls everything but process, which its
 // audio thread calls. The core's threshold belongs to whoever runs the

@@ -8,7 +8,7 @@
 
 #include "allocation_counter.h"
 #include "failed_allocations.h"
-#include "clap_test_host.h"
+#include "clap_test.h"
 
 namespace clap_test {
 namespace {

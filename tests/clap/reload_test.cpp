@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "clap_test_host.h"
+#include "clap_test.h"
 #include "reload_rounds.h"
 
 namespace clap_test {

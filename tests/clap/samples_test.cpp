@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "clap_test_host.h"
+#include "clap_test.h"
 
 namespace clap_test {
 namespace {

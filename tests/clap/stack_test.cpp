@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "clap_test_host.h"
+#include "clap_test.h"
 #include "misaligned_call.h"
 #include "stack_words.h"
 
@@ -20,36 +20,9 @@ using vorlix_host::callAt;
 using vorlix_host::entryOf;
 using vorlix_host::Word;
 
-const void* noExtension(const clap_host_t*, const char*) { return nullptr; }
-void noRequest(const clap_host_t*) {}
-const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,  "vorlix stack tests", "The Vorlix authors", "", "0",
-                           noExtension,       noRequest, noRequest,            noRequest};
-
 using plugin_test::answer;
 using plugin_test::highWord;
 using plugin_test::lowWord;
-
-// A saved state, written and read whole.
-struct Saved {
-    uint8_t bytes[64];
-    size_t size = 0;
-    size_t at = 0;
-};
-int64_t writeSaved(const clap_ostream_t* stream, const void* buffer, uint64_t size) {
-    auto* saved = static_cast<Saved*>(stream->ctx);
-    if (size > sizeof saved->bytes - saved->size) return -1;
-    std::memcpy(saved->bytes + saved->size, buffer, static_cast<size_t>(size));
-    saved->size += static_cast<size_t>(size);
-    return static_cast<int64_t>(size);
-}
-int64_t readSaved(const clap_istream_t* stream, void* buffer, uint64_t size) {
-    auto* saved = static_cast<Saved*>(stream->ctx);
-    size_t n = saved->size - saved->at;
-    if (n > size) n = static_cast<size_t>(size);
-    std::memcpy(buffer, saved->bytes + saved->at, n);
-    saved->at += n;
-    return static_cast<int64_t>(n);
-}
 
 class ClapStack : public ::testing::TestWithParam<uint32_t> {};
 INSTANTIATE_TEST_SUITE_P(Residue, ClapStack, ::testing::Values(0u, 4u, 8u, 12u));
@@ -131,12 +104,11 @@ TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
         ASSERT_TRUE(answer(call(residue, entryOf(params->text_to_value), {plugin, 0u, "0.3", &value})));
         EXPECT_EQ(value, static_cast<double>(0.3f));
 
-        Saved saved;
-        const clap_ostream_t to{&saved, writeSaved};
-        ASSERT_TRUE(answer(call(residue, entryOf(state->save), {plugin, &to})));
-        EXPECT_EQ(saved.size, 12u);
-        const clap_istream_t from{&saved, readSaved};
-        ASSERT_TRUE(answer(call(residue, entryOf(state->load), {plugin, &from})));
+        std::vector<uint8_t> bytes;
+        MemoryStream saved(bytes);
+        ASSERT_TRUE(answer(call(residue, entryOf(state->save), {plugin, saved.out()})));
+        EXPECT_EQ(bytes.size(), 12u);
+        ASSERT_TRUE(answer(call(residue, entryOf(state->load), {plugin, saved.in()})));
 
         call(residue, entryOf(plugin->stop_processing), {plugin});
         call(residue, entryOf(plugin->deactivate), {plugin});

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "clap/ext/thread-check.h"
-#include "clap_test_host.h"
+#include "clap_test.h"
 
 namespace clap_test {
 namespace {

@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "clap_test_host.h"
+#include "clap_test.h"
 #include "sample_reference.h"
 
 namespace clap_test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lilv_plugin.h"
+#include "plugin_rig.h"
 
 namespace lv2_test {
 namespace {

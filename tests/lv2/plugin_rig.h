@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lilv_plugin.h"
+#include "lv2_host.h"
 #include "sample_reference.h"
 
 namespace lv2_test {
+
+using namespace plugin_hosts::lv2;  // the LV2 host (tests/plugin_hosts/lv2_host.h)
 
 constexpr float kSentinel = -1234.5f;
 

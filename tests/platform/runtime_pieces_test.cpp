@@ -1,9 +1,9 @@
-// The DLL's own run-time pieces (plugin/dll_runtime.cpp) in a DLL linked
-// the same way: its entry runs the static initialisers once per load, fresh
-// after every free, and new (std::nothrow) answers a block or null; and the
-// plug-ins' mathematical functions (plugin/dll_math.cpp) give the C
-// library's answers: floor and round exactly, pow and log as this program's
-// own (mingw-w64's) within a unit in the last place.
+// The DLL's own run-time pieces (windows_runtime/dll_runtime.cpp) in a DLL
+// linked the same way: its entry runs the static initialisers once per
+// load, fresh after every free, and new (std::nothrow) answers a block or
+// null; and the plug-ins' mathematical functions (windows_math/dll_math.cpp)
+// give the C library's answers: floor and round exactly, pow and log as this
+// program's own (mingw-w64's) within a unit in the last place.
 #include <gtest/gtest.h>
 #include <windows.h>
 

@@ -1,7 +1,8 @@
-// A DLL linked as vorlix.dll is, with no runtime but plugin/dll_runtime.cpp,
-// that shows the pieces of that file at work: its static initialisers, and
-// new (std::nothrow) and delete, of arrays and of a polymorphic object; and
-// the mathematical functions of plugin/dll_math.cpp, as a plug-in links them.
+// A DLL linked as vorlix.dll is, with no runtime but
+// windows_runtime/dll_runtime.cpp, that shows the pieces of that file at
+// work: its static initialisers, and new (std::nothrow) and delete, of
+// arrays and of a polymorphic object; and the mathematical functions of
+// windows_math/dll_math.cpp, as a plug-in links them.
 #include <windows.h>
 
 #include <cmath>

@@ -7,6 +7,7 @@
 
 #include "host_instance.h"
 #include "module_library.h"
+#include "module_pins.h"
 #include "sample_reference.h"
 
 namespace plugin_test {
@@ -51,10 +52,10 @@ std::vector<float> moduleOutput(const std::vector<float>& input, float threshold
     instance.connectAudioPins(input.size());
     instance.setSampleRate(48000.0f);
     instance.open();
-    std::memcpy(instance.buffer(0), input.data(), input.size() * sizeof(float));
-    instance.buffer(1)[0] = threshold;
+    std::memcpy(instance.buffer(vorlix_host::kSignalPin), input.data(), input.size() * sizeof(float));
+    instance.buffer(vorlix_host::kThreshPin)[0] = threshold;
     instance.process(0, static_cast<int32_t>(input.size()));
-    const float* output = instance.buffer(2);
+    const float* output = instance.buffer(vorlix_host::kOutputPin);
     std::vector<float> result(output, output + input.size());
     instance.close();
     return result;

@@ -8,7 +8,7 @@
 
 #include "allocation_counter.h"
 #include "failed_allocations.h"
-#include "vst3_test_host.h"
+#include "vst3_test.h"
 
 namespace vst3_test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "reload_rounds.h"
-#include "vst3_test_host.h"
+#include "vst3_test.h"
 
 namespace vst3_test {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "vst3_test_host.h"
+#include "vst3_test.h"
 
 namespace vst3_test {
 namespace {
@@ -33,6 +33,8 @@ TEST(Vst3Factory, ListsTheMonoAndTheStereoClassUnderTheirFixedIds) {
     v3_factory_info factory{};
     ASSERT_EQ(file.v1()->get_factory_info(file.factory, &factory), kOk);
     EXPECT_STREQ(factory.vendor, "The Vorlix authors");
+    EXPECT_STREQ(factory.url, "https://vorlix.example");
+    EXPECT_STREQ(factory.email, "mailto:vorlix@example.org");
     EXPECT_EQ(factory.flags, 0x10);  // strings in UTF-16
     ASSERT_EQ(file.v1()->num_classes(file.factory), 2);
     for (int32_t k = 0; k < 2; ++k) {

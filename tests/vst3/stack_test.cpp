@@ -15,7 +15,7 @@
 
 #include "misaligned_call.h"
 #include "stack_words.h"
-#include "vst3_test_host.h"
+#include "vst3_test.h"
 
 namespace vst3_test {
 namespace {
@@ -29,70 +29,11 @@ using plugin_test::answer;
 using plugin_test::highWord;
 using plugin_test::lowWord;
 
-// A saved state, written and read whole, as a stream a host hands over.
-struct Saved {
-    const void* vtable;
-    uint8_t bytes[64];
-    int32_t size;
-    int32_t at;
-};
-struct SavedVtable {
-    v3_funknown unknown;
-    v3_bstream stream;
-};
-Saved& savedOf(void* self) { return *static_cast<Saved*>(self); }
-v3_result V3_API noInterface(void*, const v3_tuid, void** object) {
-    *object = nullptr;
-    return kNoInterface;
-}
-uint32_t V3_API oneReference(void*) { return 1; }
-v3_result V3_API readSaved(void* self, void* buffer, int32_t size, int32_t* done) {
-    Saved& saved = savedOf(self);
-    int32_t n = saved.size - saved.at;
-    if (n > size) n = size;
-    std::memcpy(buffer, saved.bytes + saved.at, static_cast<size_t>(n));
-    saved.at += n;
-    if (done != nullptr) *done = n;
-    return kOk;
-}
-v3_result V3_API writeSaved(void* self, void* buffer, int32_t size, int32_t* done) {
-    Saved& saved = savedOf(self);
-    if (size < 0 || size > static_cast<int32_t>(sizeof saved.bytes) - saved.size) return kFalse;
-    std::memcpy(saved.bytes + saved.size, buffer, static_cast<size_t>(size));
-    saved.size += size;
-    if (done != nullptr) *done = size;
-    return kOk;
-}
-v3_result V3_API seekSaved(void*, int64_t, int32_t, int64_t*) { return kFalse; }
-v3_result V3_API tellSaved(void* self, int64_t* at) {
-    *at = savedOf(self).at;
-    return kOk;
-}
-const SavedVtable kSavedVtable = {{noInterface, oneReference, oneReference}, {readSaved, writeSaved, seekSaved, tellSaved}};
-
-// The vtables as a host reads them: each interface's methods after those of
-// its bases.
-struct FactoryVtable {
-    v3_funknown unknown;
-    v3_plugin_factory factory;
-};
-struct ComponentVtable {
-    v3_funknown unknown;
-    v3_plugin_base base;
-    v3_component component;
-};
-struct ProcessorVtable {
-    v3_funknown unknown;
-    v3_audio_processor processor;
-};
-struct ControllerVtable {
-    v3_funknown unknown;
-    v3_plugin_base base;
-    v3_edit_controller controller;
-};
-template <class Vtable, class Object>
-const Vtable& vtableOf(Object** object) {
-    return **static_cast<const Vtable* const*>(static_cast<const void*>(object));
+// The tables as a host reads them: travesty's, each interface's slots
+// after those of its bases.
+template <class Table, class Object>
+const Table& tableOf(Object** object) {
+    return **static_cast<const Table* const*>(static_cast<const void*>(object));
 }
 
 class Vst3Stack : public ::testing::TestWithParam<uint32_t> {
@@ -122,41 +63,41 @@ TEST_P(Vst3Stack, EveryEntryBehavesAtThisStackResidue) {
     ASSERT_TRUE(answer(exported("InitDll")));
     auto** factory = reinterpret_cast<v3_plugin_factory**>(exported("GetPluginFactory"));
     ASSERT_NE(factory, nullptr);
-    const FactoryVtable& f = vtableOf<FactoryVtable>(factory);
-    ASSERT_EQ(method(f.factory.num_classes, {factory}), 2u);
+    const v3_plugin_factory_cpp& f = tableOf<v3_plugin_factory_cpp>(factory);
+    ASSERT_EQ(method(f.v1.num_classes, {factory}), 2u);
     for (int32_t index = 0; index < 2; ++index) {
         const ClassShape& shape = kClasses[index];
         SCOPED_TRACE(shape.name);
         v3_class_info info{};
-        ASSERT_EQ(static_cast<v3_result>(method(f.factory.get_class_info, {factory, index, &info})), kOk);
+        ASSERT_EQ(static_cast<v3_result>(method(f.v1.get_class_info, {factory, index, &info})), kOk);
         EXPECT_STREQ(info.name, shape.name);
         EXPECT_EQ(uidOf(info.class_id), shape.uid);
 
         void* made = nullptr;
         ASSERT_EQ(static_cast<v3_result>(
-                      method(f.factory.create_instance, {factory, info.class_id, v3_component_iid, &made})),
+                      method(f.v1.create_instance, {factory, info.class_id, v3_component_iid, &made})),
                   kOk);
         auto** component = static_cast<v3_component**>(made);
-        const ComponentVtable& c = vtableOf<ComponentVtable>(component);
+        const v3_component_cpp& c = tableOf<v3_component_cpp>(component);
         ASSERT_EQ(static_cast<v3_result>(method(c.base.initialize, {component, nullptr})), kOk);
         void* asked = nullptr;
-        ASSERT_EQ(static_cast<v3_result>(method(c.unknown.query_interface, {component, v3_audio_processor_iid, &asked})),
+        ASSERT_EQ(static_cast<v3_result>(method(c.query_interface, {component, v3_audio_processor_iid, &asked})),
                   kOk);
         auto** processor = static_cast<v3_audio_processor**>(asked);
-        const ProcessorVtable& p = vtableOf<ProcessorVtable>(processor);
-        ASSERT_EQ(static_cast<v3_result>(method(c.unknown.query_interface, {component, v3_edit_controller_iid, &asked})),
+        const v3_audio_processor_cpp& p = tableOf<v3_audio_processor_cpp>(processor);
+        ASSERT_EQ(static_cast<v3_result>(method(c.query_interface, {component, v3_edit_controller_iid, &asked})),
                   kOk);
         auto** controller = static_cast<v3_edit_controller**>(asked);
-        const ControllerVtable& e = vtableOf<ControllerVtable>(controller);
+        const v3_edit_controller_cpp& e = tableOf<v3_edit_controller_cpp>(controller);
         ASSERT_EQ(static_cast<v3_result>(method(e.base.initialize, {controller, nullptr})), kOk);
 
         v3_bus_info bus{};
-        ASSERT_EQ(static_cast<v3_result>(method(c.component.get_bus_info, {component, V3_AUDIO, V3_INPUT, 0, &bus})), kOk);
+        ASSERT_EQ(static_cast<v3_result>(method(c.comp.get_bus_info, {component, V3_AUDIO, V3_INPUT, 0, &bus})), kOk);
         EXPECT_EQ(bus.channel_count, shape.channels);
         v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, 4096, 48000.0};
-        ASSERT_EQ(static_cast<v3_result>(method(p.processor.setup_processing, {processor, &setup})), kOk);
-        ASSERT_EQ(static_cast<v3_result>(method(c.component.set_active, {component, 1})), kOk);
-        ASSERT_EQ(static_cast<v3_result>(method(p.processor.set_processing, {processor, 1})), kOk);
+        ASSERT_EQ(static_cast<v3_result>(method(p.proc.setup_processing, {processor, &setup})), kOk);
+        ASSERT_EQ(static_cast<v3_result>(method(c.comp.set_active, {component, 1})), kOk);
+        ASSERT_EQ(static_cast<v3_result>(method(p.proc.set_processing, {processor, 1})), kOk);
 
         // A block long enough for the vector bodies, the threshold set at
         // its start and changed inside it.
@@ -180,7 +121,7 @@ TEST_P(Vst3Stack, EveryEntryBehavesAtThisStackResidue) {
         data.inputs = &in;
         data.outputs = &out;
         data.input_params = changes.changes();
-        ASSERT_EQ(static_cast<v3_result>(method(p.processor.process, {processor, &data})), kOk);
+        ASSERT_EQ(static_cast<v3_result>(method(p.proc.process, {processor, &data})), kOk);
         for (size_t ch = 0; ch < buffers.in.size(); ++ch) {
             const std::vector<float> want = moduleOutput(buffers.in[ch], {{0, 300, 0.75f}, {300, frames, 0.2f}});
             EXPECT_EQ(firstDifference(buffers.out[ch], want), -1) << "channel " << ch;
@@ -189,7 +130,7 @@ TEST_P(Vst3Stack, EveryEntryBehavesAtThisStackResidue) {
         // The controller's texts and value, a double passed as two words.
         v3_str_128 shown = {};
         const double position = positionOf(2.0625);
-        ASSERT_EQ(static_cast<v3_result>(method(e.controller.get_parameter_string_for_value,
+        ASSERT_EQ(static_cast<v3_result>(method(e.ctrl.get_parameter_string_for_value,
                                                 {controller, 0u, lowWord(position), highWord(position), shown})),
                   kOk);
         std::string text;
@@ -197,30 +138,31 @@ TEST_P(Vst3Stack, EveryEntryBehavesAtThisStackResidue) {
         EXPECT_EQ(text, "2.062");
         int16_t typed[8] = {'0', '.', '3', 0};
         double read = -1.0;
-        ASSERT_EQ(static_cast<v3_result>(method(e.controller.get_parameter_value_for_string, {controller, 0u, typed, &read})),
+        ASSERT_EQ(static_cast<v3_result>(method(e.ctrl.get_parameter_value_for_string, {controller, 0u, typed, &read})),
                   kOk);
-        EXPECT_EQ(e.controller.normalised_parameter_to_plain(controller, 0, read), static_cast<double>(0.3f));
+        EXPECT_EQ(e.ctrl.normalised_parameter_to_plain(controller, 0, read), static_cast<double>(0.3f));
         ASSERT_EQ(static_cast<v3_result>(
-                      method(e.controller.set_parameter_normalised, {controller, 0u, lowWord(read), highWord(read)})),
+                      method(e.ctrl.set_parameter_normalised, {controller, 0u, lowWord(read), highWord(read)})),
                   kOk);
-        EXPECT_EQ(e.controller.get_parameter_normalised(controller, 0), read);
+        EXPECT_EQ(e.ctrl.get_parameter_normalised(controller, 0), read);
 
         // The state written and read back, and the controller following it.
-        Saved saved{&kSavedVtable, {}, 0, 0};
-        auto** stream = static_cast<v3_bstream**>(static_cast<void*>(&saved));
-        ASSERT_EQ(static_cast<v3_result>(method(c.component.get_state, {component, stream})), kOk);
-        EXPECT_EQ(saved.size, 12);
-        ASSERT_EQ(static_cast<v3_result>(method(c.component.set_state, {component, stream})), kOk);
-        saved.at = 0;
-        ASSERT_EQ(static_cast<v3_result>(method(e.controller.set_component_state, {controller, stream})), kOk);
+        std::vector<uint8_t> bytes;
+        MemoryStream saved(bytes);
+        v3_bstream** stream = saved.stream();
+        ASSERT_EQ(static_cast<v3_result>(method(c.comp.get_state, {component, stream})), kOk);
+        EXPECT_EQ(bytes.size(), 12u);
+        ASSERT_EQ(static_cast<v3_result>(method(c.comp.set_state, {component, stream})), kOk);
+        saved.rewind();
+        ASSERT_EQ(static_cast<v3_result>(method(e.ctrl.set_component_state, {controller, stream})), kOk);
 
-        method(p.processor.set_processing, {processor, 0});
-        method(c.component.set_active, {component, 0});
+        method(p.proc.set_processing, {processor, 0});
+        method(c.comp.set_active, {component, 0});
         method(e.base.terminate, {controller});
-        method(e.unknown.unref, {controller});
-        method(p.unknown.unref, {processor});
+        method(e.unref, {controller});
+        method(p.unref, {processor});
         method(c.base.terminate, {component});
-        EXPECT_EQ(method(c.unknown.unref, {component}), 0u) << "the instance outlived its last reference";
+        EXPECT_EQ(method(c.unref, {component}), 0u) << "the instance outlived its last reference";
     }
     EXPECT_TRUE(answer(exported("ExitDll")));
 }

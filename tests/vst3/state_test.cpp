@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "vst3_test_host.h"
+#include "vst3_test.h"
 
 namespace vst3_test {
 namespace {

@@ -5,7 +5,7 @@ namespace vorlix_tool {
 namespace {
 
 constexpr size_t kGuard = 32;
-const uint32_t kSentinel[3] = {0x7FC05101u, 0x7FC05102u, 0x7FC05103u};
+const uint32_t kSentinel[SaturatorRig::kPins] = {0x7FC05101u, 0x7FC05102u, 0x7FC05103u};
 
 }  // namespace
 
@@ -13,7 +13,7 @@ SaturatorRig::SaturatorRig(const vorlix_host::ModuleLibrary& library, bool withC
     : rig(library, withCallback) {
     if (!verdict.expect(rig.created(), "makeModule(0, 1) answered null")) return;
     rig.findAudioPins();
-    ready_ = verdict.expect(rig.host.audioPins().size() == 3 && rig.inputs.size() == 2 && rig.outputs.size() == 1,
+    ready_ = verdict.expect(rig.host.audioPins().size() == static_cast<size_t>(kPins) && rig.inputs.size() == 2 && rig.outputs.size() == 1,
                             "the module does not wire two audio inputs and one output");
 }
 
@@ -23,8 +23,8 @@ std::vector<float> SaturatorRig::process(const std::vector<float>& signal, const
     verdict.step(what + ": " + std::to_string(count) + " samples at offset " + std::to_string(offset));
     const auto first = static_cast<size_t>(offset);
     const size_t size = first + count + kGuard;
-    std::vector<float> buffers[3];
-    for (int p = 0; p < 3; ++p) buffers[p].assign(size, floatOf(kSentinel[p]));
+    std::vector<float> buffers[kPins];
+    for (int p = 0; p < kPins; ++p) buffers[p].assign(size, floatOf(kSentinel[p]));
     for (size_t k = 0; k < count; ++k) buffers[kSignal][first + k] = signal[k];
     for (size_t k = 0; k < thresh.size() && k < count; ++k) buffers[kThresh][first + k] = thresh[k];
     if (count == 0 && !thresh.empty()) buffers[kThresh][first] = thresh[0];

@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "module_pins.h"
 #include "rig.h"
 
 namespace vorlix_tool {
 
 class SaturatorRig {
 public:
-    static constexpr int32_t kSignal = 0;
-    static constexpr int32_t kThresh = 1;
-    static constexpr int32_t kOutput = 2;
+    // Where a host expects the pins (module_pins.h).
+    static constexpr int32_t kSignal = vorlix_host::kSignalPin;
+    static constexpr int32_t kThresh = vorlix_host::kThreshPin;
+    static constexpr int32_t kOutput = vorlix_host::kOutputPin;
+    static constexpr int32_t kPins = vorlix_host::kPinCount;
 
     // Creates the instance and finds its pins; open() is the caller's.
     SaturatorRig(const vorlix_host::ModuleLibrary& library, bool withCallback, Verdict& verdict);

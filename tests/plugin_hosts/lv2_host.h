@@ -1,6 +1,7 @@
-// The bundles as a host sees them through lilv: vorlix.lv2 and vorlix-cv.lv2
-// loaded on their own into one lilv world per test program, their plug-ins
-// found by URI and instantiated.
+// A small LV2 host, for the tests and the benchmark: the bundles as a host
+// sees them through lilv, vorlix.lv2 and vorlix-cv.lv2 loaded on their own
+// into one lilv world per program, their plug-ins found by URI and
+// instantiated.
 #pragma once
 
 #include <lilv/lilv.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace lv2_test {
+namespace plugin_hosts::lv2 {
 
 constexpr const char* kMonoUri = "https://vorlix.example/lv2/vorlix";
 constexpr const char* kStereoUri = "https://vorlix.example/lv2/vorlix-stereo";
@@ -47,4 +48,4 @@ private:
     LilvInstance* instance_ = nullptr;
 };
 
-}  // namespace lv2_test
+}  // namespace plugin_hosts::lv2

@@ -140,7 +140,7 @@ bool readThresholdText(const char* text, double& value) noexcept {
             result = exponent >= 0 ? result * powerOfTen(exponent) : result / powerOfTen(-exponent);
         }
     }
-    while (*at == ' ') ++at;  // as the plug-ins have always allowed
+    while (*at == ' ') ++at;  // spaces after the number, as a text field may pad it
     if (*at != '\0') return false;
     value = negative ? -result : result;
     return true;

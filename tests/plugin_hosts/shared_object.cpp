@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace plugin_test {
+namespace plugin_hosts {
 
 #if defined(_WIN32)
 
@@ -33,4 +33,4 @@ void* SharedObject::symbol(const char* name) const { return handle_ != nullptr ?
 
 #endif
 
-}  // namespace plugin_test
+}  // namespace plugin_hosts

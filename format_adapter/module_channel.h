@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-#include "host_interface.h"
+namespace vorlix {
+struct InstanceRecord;  // the module's record (framework/host_interface.h)
+}
 
 namespace vorlix_adapter {
 
@@ -29,6 +31,8 @@ public:
     void process(const float* signal, const float* thresh, float* output, uint32_t count);
 
 private:
+    friend struct ChannelHost;  // the module's host callback (module_channel.cpp)
+
     vorlix::InstanceRecord* record_ = nullptr;
     // The module's pin variables, learned from OP_PIN_INFO: the host writes
     // its buffer addresses into them before each block.

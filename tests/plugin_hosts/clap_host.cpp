@@ -1,50 +1,20 @@
-#include "clap_test_host.h"
+#include "clap_host.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-
-namespace clap_test {
+namespace plugin_hosts::clap {
 
 namespace {
 
 const void* noExtension(const clap_host_t*, const char*) { return nullptr; }
 void noRequest(const clap_host_t*) {}
 
-const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,  "vorlix CLAP tests", "The Vorlix authors", "", "0",
-                           noExtension,       noRequest, noRequest,           noRequest};
-
-struct MemoryStream {
-    std::vector<uint8_t>* bytes;
-    size_t at;
-    size_t chunk;
-    bool fail;
-};
-
-int64_t readStream(const clap_istream_t* stream, void* buffer, uint64_t size) {
-    auto* memory = static_cast<MemoryStream*>(stream->ctx);
-    if (memory->fail) return -1;
-    size_t n = memory->bytes->size() - memory->at;
-    if (n > size) n = static_cast<size_t>(size);  // below a size_t already
-    if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
-    if (n == 0) return 0;  // an empty vector may hold no memory at all
-    std::memcpy(buffer, memory->bytes->data() + memory->at, n);
-    memory->at += n;
-    return static_cast<int64_t>(n);
-}
-
-int64_t writeStream(const clap_ostream_t* stream, const void* buffer, uint64_t size) {
-    auto* memory = static_cast<MemoryStream*>(stream->ctx);
-    if (memory->fail) return -1;
-    uint64_t n = size;
-    if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
-    const auto* from = static_cast<const uint8_t*>(buffer);
-    memory->bytes->insert(memory->bytes->end(), from, from + n);
-    return static_cast<int64_t>(n);
-}
-
 }  // namespace
+
+const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,  "vorlix plug-in hosts", "The Vorlix authors", "", "0",
+                           noExtension,       noRequest, noRequest,             noRequest};
 
 ClapFile::ClapFile(const std::string& path) : object_(path) {
     // A Windows host finds clap_entry as any export; its address is the data's.
@@ -92,6 +62,31 @@ bool OutputEvents::push(const clap_output_events_t* list, const clap_event_heade
     return true;
 }
 
+MemoryStream::MemoryStream(std::vector<uint8_t>& bytes, size_t chunk, bool fail)
+    : bytes_(bytes), chunk_(chunk), fail_(fail), in_{this, read}, out_{this, write} {}
+
+int64_t MemoryStream::read(const clap_istream_t* stream, void* buffer, uint64_t size) {
+    auto* memory = static_cast<MemoryStream*>(stream->ctx);
+    if (memory->fail_) return -1;
+    size_t n = memory->bytes_.size() - memory->at_;
+    if (n > size) n = static_cast<size_t>(size);  // below a size_t already
+    if (memory->chunk_ != 0 && n > memory->chunk_) n = memory->chunk_;
+    if (n == 0) return 0;  // an empty vector may hold no memory at all
+    std::memcpy(buffer, memory->bytes_.data() + memory->at_, n);
+    memory->at_ += n;
+    return static_cast<int64_t>(n);
+}
+
+int64_t MemoryStream::write(const clap_ostream_t* stream, const void* buffer, uint64_t size) {
+    auto* memory = static_cast<MemoryStream*>(stream->ctx);
+    if (memory->fail_) return -1;
+    uint64_t n = size;
+    if (memory->chunk_ != 0 && n > memory->chunk_) n = memory->chunk_;
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    memory->bytes_.insert(memory->bytes_.end(), from, from + n);
+    return static_cast<int64_t>(n);
+}
+
 Plugin::Plugin(const ClapFile& file, const PluginShape& shape, const clap_host_t* host)
     : channels_(static_cast<uint32_t>(shape.channels)) {
     if (!file.ok()) return;
@@ -127,8 +122,6 @@ void Plugin::deactivate() {
 
 clap_process_status Plugin::process(float* const* inputs, float* const* outputs, uint32_t frames,
                                     const EventList* events, OutputEvents* reported, bool withAudio) {
-    static const EventList kNoEvents;
-    static OutputEvents ignored;
     clap_audio_buffer_t in{};
     in.data32 = const_cast<float**>(inputs);
     in.channel_count = channels_;
@@ -143,8 +136,8 @@ clap_process_status Plugin::process(float* const* inputs, float* const* outputs,
     process.audio_outputs = withAudio ? &out : nullptr;
     process.audio_inputs_count = withAudio ? 1 : 0;
     process.audio_outputs_count = withAudio ? 1 : 0;
-    process.in_events = (events != nullptr ? events : &kNoEvents)->list();
-    process.out_events = (reported != nullptr ? reported : &ignored)->list();
+    process.in_events = (events != nullptr ? events : &noEvents_)->list();
+    process.out_events = (reported != nullptr ? reported : &ignored_)->list();
     const clap_process_status status = plugin_->process(plugin_, &process);
     if (withAudio && out.constant_mask != 0) return CLAP_PROCESS_ERROR;  // a claim that the output is constant
     return status;
@@ -156,23 +149,18 @@ double Plugin::threshold() const {
     return value;
 }
 
-void Plugin::flush(const EventList& events) {
-    static OutputEvents ignored;
-    params->flush(plugin_, events.list(), ignored.list());
-}
+void Plugin::flush(const EventList& events) { params->flush(plugin_, events.list(), ignored_.list()); }
 
 bool Plugin::save(std::vector<uint8_t>& bytes, size_t chunk, bool failWrites) const {
     bytes.clear();
-    MemoryStream memory{&bytes, 0, chunk, failWrites};
-    const clap_ostream_t stream{&memory, writeStream};
-    return state->save(plugin_, &stream);
+    MemoryStream memory(bytes, chunk, failWrites);
+    return state->save(plugin_, memory.out());
 }
 
 bool Plugin::load(const std::vector<uint8_t>& bytes, size_t chunk, bool failReads) {
     std::vector<uint8_t> copy = bytes;
-    MemoryStream memory{&copy, 0, chunk, failReads};
-    const clap_istream_t stream{&memory, readStream};
-    return state->load(plugin_, &stream);
+    MemoryStream memory(copy, chunk, failReads);
+    return state->load(plugin_, memory.in());
 }
 
-}  // namespace clap_test
+}  // namespace plugin_hosts::clap

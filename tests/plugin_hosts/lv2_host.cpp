@@ -1,8 +1,8 @@
-#include "lilv_plugin.h"
+#include "lv2_host.h"
 
 #include <algorithm>
 
-namespace lv2_test {
+namespace plugin_hosts::lv2 {
 
 LilvWorld* bundleWorld() {
     static LilvWorld* world = [] {
@@ -53,4 +53,4 @@ const void* PluginInstance::runEntry() const {
     return reinterpret_cast<const void*>(lilv_instance_get_descriptor(instance_)->run);
 }
 
-}  // namespace lv2_test
+}  // namespace plugin_hosts::lv2

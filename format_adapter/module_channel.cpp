@@ -3,35 +3,38 @@
 #include <cstring>
 
 #include "entry_points.h"
+#include "module_pins.h"
 
 namespace vorlix_adapter {
 
-namespace {
+using vorlix_host::kOutputPin;
+using vorlix_host::kPinCount;
+using vorlix_host::kSignalPin;
+using vorlix_host::kThreshPin;
 
-// The module asks its host for the pin count while opening and reports that
-// it installed its kernel. It is only ever opened here, never sent an event,
+// The channel is the module's host: makeModule's host value is the channel.
+// The module asks for the pin count while opening and reports that it
+// installed its kernel. It is only ever opened here, never sent an event,
 // so nothing reaches this from the processing path.
-intptr_t answerModule(vorlix::InstanceRecord* record, int32_t opcode, int32_t, int32_t, void*, float) {
-    if (opcode == vorlix::HOST_PIN_COUNT) return 3;
-    if (opcode == vorlix::HOST_PROCESS_CHANGED) *reinterpret_cast<bool*>(record->hostValue) = true;
-    return 0;
-}
-
-// Pin positions as the module describes them: Signal, Thresh, Output.
-constexpr int32_t kSignalPin = 0;
-constexpr int32_t kThreshPin = 1;
-constexpr int32_t kOutputPin = 2;
-
-}  // namespace
+struct ChannelHost {
+    static intptr_t VORLIX_CDECL answer(vorlix::InstanceRecord* record, int32_t opcode, int32_t, int32_t, void*,
+                                        float) {
+        if (opcode == vorlix::HOST_PIN_COUNT) return kPinCount;
+        if (opcode == vorlix::HOST_PROCESS_CHANGED) {
+            reinterpret_cast<ModuleChannel*>(record->hostValue)->kernelInstalled_ = true;
+        }
+        return 0;
+    }
+};
 
 bool ModuleChannel::open(double sampleRate) {
     close();
     kernelInstalled_ = false;
     vorlix::InstanceRecord* record =
-        makeModule(0, vorlix::MODULE_KIND, answerModule, reinterpret_cast<intptr_t>(&kernelInstalled_));
+        makeModule(0, vorlix::MODULE_KIND, ChannelHost::answer, reinterpret_cast<intptr_t>(this));
     if (record == nullptr) return false;
-    void* variables[3] = {};
-    for (int32_t pin = 0; pin < 3; ++pin) {
+    void* variables[kPinCount] = {};
+    for (int32_t pin = 0; pin < kPinCount; ++pin) {
         vorlix::PinInfo info;
         std::memset(&info, 0, sizeof info);
         const bool described = record->dispatch(record, vorlix::OP_PIN_INFO, pin, 0, &info, 0.0f) != 0;

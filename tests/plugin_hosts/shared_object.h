@@ -1,10 +1,10 @@
 // A loaded shared object and its exported names: dlopen natively,
-// LoadLibrary on Windows, so the test hosts build for both.
+// LoadLibrary on Windows, so the plug-in hosts build for both.
 #pragma once
 
 #include <string>
 
-namespace plugin_test {
+namespace plugin_hosts {
 
 class SharedObject {
 public:
@@ -21,4 +21,4 @@ private:
     void* handle_ = nullptr;
 };
 
-}  // namespace plugin_test
+}  // namespace plugin_hosts

@@ -1,8 +1,11 @@
-// A small VST3 host for the tests: it loads the bundle's binary (dlopen, or
-// LoadLibrary on Windows) by its exports (module entry, GetPluginFactory),
-// makes instances through the factory as a host does (the component, then
-// the processor and the controller asked of it) and runs them on buffers,
-// parameter changes and streams the test owns. The host's side of process allocates nothing (the
+// A small VST3 host, for the tests and the benchmark: it loads the bundle's
+// binary (dlopen, or LoadLibrary on Windows) by its exports (module entry,
+// GetPluginFactory), makes instances through the factory as a host does (the
+// component, then the processor and the controller asked of it) and runs
+// them on buffers, parameter changes and streams its caller owns. It calls
+// the plug-in through travesty's interfaces by their slots' names, and its
+// own objects are travesty's tables filled by name, so it shares no code
+// with the plug-in. The host's side of process allocates nothing (the
 // parameter changes are fixed arrays), so the allocation tests watch the
 // plug-in alone.
 #pragma once
@@ -12,14 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "samples.h"
 #include "shared_object.h"
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
 #include "travesty/edit_controller.h"
 #include "travesty/factory.h"
 
-namespace vst3_test {
+namespace plugin_hosts::vst3 {
 
 struct ClassShape {
     const char* uid;  // the class id as hosts print it: its four words in hex
@@ -58,7 +60,7 @@ public:
     const void* someCode = nullptr;  // an address inside the plug-in's code
 
 private:
-    plugin_test::SharedObject object_;
+    SharedObject object_;
     bool entered_ = false;
 };
 
@@ -77,13 +79,13 @@ public:
     int32_t queueCount() const { return queueCount_; }
 
     struct Queue;
-    // What the plug-in holds: a pointer to the vtable, first.
+    // What the plug-in holds: a pointer to the table, first.
     struct Face {
-        const void* vtable;
+        const v3_param_changes_cpp* table;
         ParameterChanges* owner;
     };
     struct QueueFace {
-        const void* vtable;
+        const v3_param_value_queue_cpp* table;
         Queue* owner;
     };
     struct Queue {
@@ -100,6 +102,29 @@ private:
     Face self_;
     Queue queues_[4];
     int32_t queueCount_ = 0;
+};
+
+// A state's bytes as the stream a host hands over: read from and written to
+// `bytes`, `chunk` bytes at most per call (0: all), every call failing with
+// `fail`; it cannot seek.
+class MemoryStream {
+public:
+    explicit MemoryStream(std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false);
+    v3_bstream** stream() { return static_cast<v3_bstream**>(static_cast<void*>(&face_)); }
+    void rewind() { at_ = 0; }
+
+    struct Face {
+        const void* table;  // what the plug-in reads as the stream's table
+        MemoryStream* owner;
+    };
+
+private:
+    friend struct StreamCalls;
+    Face face_;
+    std::vector<uint8_t>* bytes_;
+    size_t at_ = 0;
+    size_t chunk_;
+    bool fail_;
 };
 
 // One instance: its component, processor and controller interfaces.
@@ -146,8 +171,4 @@ private:
     bool active_ = false;
 };
 
-// The buffers, the module's samples and states every plug-in test shares
-// (samples.h).
-using namespace plugin_test;
-
-}  // namespace vst3_test
+}  // namespace plugin_hosts::vst3

@@ -1,4 +1,4 @@
-#include "vst3_test_host.h"
+#include "vst3_host.h"
 
 #include <cmath>
 #include <cstddef>
@@ -6,84 +6,27 @@
 #include <cstring>
 #include <limits>
 
-
-namespace vst3_test {
+namespace plugin_hosts::vst3 {
 
 namespace {
 
-template <class T>
-T* as(void* face) {
-    return static_cast<T*>(face);
-}
-
-// ------------------------------------------------------ memory stream --
-struct MemoryStream {
-    const void* vtable;
-    std::vector<uint8_t>* bytes;
-    size_t at;
-    size_t chunk;
-    bool fail;
-};
-
-struct StreamVtable {
-    v3_funknown unknown;
-    v3_bstream stream;
-};
-
+// Every object of the host's is the test's own, on its stack or in its
+// fixtures: it knows no other interface and counts no references.
 v3_result V3_API noInterface(void*, const v3_tuid, void** object) {
     *object = nullptr;
     return kNoInterface;
 }
-uint32_t V3_API oneReference(void*) { return 1; }  // owned by the test, on its stack
+uint32_t V3_API oneReference(void*) { return 1; }
 
-v3_result V3_API readStream(void* self, void* buffer, int32_t size, int32_t* done) {
-    auto* memory = as<MemoryStream>(self);
-    if (done != nullptr) *done = 0;
-    if (memory->fail || size < 0) return kFalse;
-    size_t n = memory->bytes->size() - memory->at;
-    if (n > static_cast<size_t>(size)) n = static_cast<size_t>(size);
-    if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
-    if (n > 0) std::memcpy(buffer, memory->bytes->data() + memory->at, n);
-    memory->at += n;
-    if (done != nullptr) *done = static_cast<int32_t>(n);
-    return kOk;
+constexpr void fillUnknown(v3_funknown& table) {
+    table.query_interface = noInterface;
+    table.ref = oneReference;
+    table.unref = oneReference;
 }
 
-v3_result V3_API writeStream(void* self, void* buffer, int32_t size, int32_t* done) {
-    auto* memory = as<MemoryStream>(self);
-    if (done != nullptr) *done = 0;
-    if (memory->fail || size < 0) return kFalse;
-    size_t n = static_cast<size_t>(size);
-    if (memory->chunk != 0 && n > memory->chunk) n = memory->chunk;
-    const auto* from = static_cast<const uint8_t*>(buffer);
-    memory->bytes->insert(memory->bytes->end(), from, from + n);
-    if (done != nullptr) *done = static_cast<int32_t>(n);
-    return kOk;
-}
-
-v3_result V3_API seekStream(void*, int64_t, int32_t, int64_t*) { return kFalse; }
-v3_result V3_API tellStream(void* self, int64_t* at) {
-    *at = static_cast<int64_t>(as<MemoryStream>(self)->at);
-    return kOk;
-}
-
-const StreamVtable kStreamVtable = {{noInterface, oneReference, oneReference},
-                                    {readStream, writeStream, seekStream, tellStream}};
-
-v3_bstream** streamOf(MemoryStream& memory) { return static_cast<v3_bstream**>(static_cast<void*>(&memory)); }
-
-// -------------------------------------------------- parameter changes --
-struct ChangesVtable {
-    v3_funknown unknown;
-    v3_param_changes changes;
-};
-struct QueueVtable {
-    v3_funknown unknown;
-    v3_param_value_queue queue;
-};
-
-ParameterChanges::Queue* queueOf(void* self) { return as<ParameterChanges::QueueFace>(self)->owner; }
-ParameterChanges* changesOf(void* self) { return as<ParameterChanges::Face>(self)->owner; }
+// ------------------------------------------------- parameter changes --
+ParameterChanges::Queue* queueOf(void* self) { return static_cast<ParameterChanges::QueueFace*>(self)->owner; }
+ParameterChanges* changesOf(void* self) { return static_cast<ParameterChanges::Face*>(self)->owner; }
 
 v3_param_id V3_API queueId(void* self) { return queueOf(self)->id; }
 int32_t V3_API pointCount(void* self) { return queueOf(self)->count; }
@@ -121,8 +64,27 @@ v3_param_value_queue** V3_API addQueue(void* self, v3_param_id* id, int32_t* ind
     return static_cast<v3_param_value_queue**>(static_cast<void*>(&queue->face));
 }
 
-const ChangesVtable kChangesVtable = {{noInterface, oneReference, oneReference}, {queueCount, queueData, addQueue}};
-const QueueVtable kQueueVtable = {{noInterface, oneReference, oneReference}, {queueId, pointCount, getPoint, addPoint}};
+constexpr v3_param_changes_cpp changesTable() {
+    v3_param_changes_cpp table{};
+    fillUnknown(table);
+    table.changes.get_param_count = queueCount;
+    table.changes.get_param_data = queueData;
+    table.changes.add_param_data = addQueue;
+    return table;
+}
+
+constexpr v3_param_value_queue_cpp queueTable() {
+    v3_param_value_queue_cpp table{};
+    fillUnknown(table);
+    table.queue.get_param_id = queueId;
+    table.queue.get_point_count = pointCount;
+    table.queue.get_point = getPoint;
+    table.queue.add_point = addPoint;
+    return table;
+}
+
+constexpr v3_param_changes_cpp kChangesTable = changesTable();
+constexpr v3_param_value_queue_cpp kQueueTable = queueTable();
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -171,6 +133,65 @@ std::string uidOf(const v3_tuid id) {
     return uid;
 }
 
+// ------------------------------------------------------ memory stream --
+// The stream's table: travesty has none that joins the bstream to funknown.
+struct StreamTable : v3_funknown {
+    v3_bstream stream;
+};
+
+struct StreamCalls {
+    static MemoryStream& of(void* self) { return *static_cast<MemoryStream::Face*>(self)->owner; }
+
+    static v3_result V3_API read(void* self, void* buffer, int32_t size, int32_t* done) {
+        MemoryStream& memory = of(self);
+        if (done != nullptr) *done = 0;
+        if (memory.fail_ || size < 0) return kFalse;
+        size_t n = memory.bytes_->size() - memory.at_;
+        if (n > static_cast<size_t>(size)) n = static_cast<size_t>(size);
+        if (memory.chunk_ != 0 && n > memory.chunk_) n = memory.chunk_;
+        if (n > 0) std::memcpy(buffer, memory.bytes_->data() + memory.at_, n);
+        memory.at_ += n;
+        if (done != nullptr) *done = static_cast<int32_t>(n);
+        return kOk;
+    }
+
+    static v3_result V3_API write(void* self, void* buffer, int32_t size, int32_t* done) {
+        MemoryStream& memory = of(self);
+        if (done != nullptr) *done = 0;
+        if (memory.fail_ || size < 0) return kFalse;
+        size_t n = static_cast<size_t>(size);
+        if (memory.chunk_ != 0 && n > memory.chunk_) n = memory.chunk_;
+        const auto* from = static_cast<const uint8_t*>(buffer);
+        memory.bytes_->insert(memory.bytes_->end(), from, from + n);
+        if (done != nullptr) *done = static_cast<int32_t>(n);
+        return kOk;
+    }
+
+    static v3_result V3_API seek(void*, int64_t, int32_t, int64_t*) { return kFalse; }
+
+    static v3_result V3_API tell(void* self, int64_t* at) {
+        *at = static_cast<int64_t>(of(self).at_);
+        return kOk;
+    }
+
+    static constexpr StreamTable table() {
+        StreamTable made{};
+        fillUnknown(made);
+        made.stream.read = read;
+        made.stream.write = write;
+        made.stream.seek = seek;
+        made.stream.tell = tell;
+        return made;
+    }
+};
+
+namespace {
+constexpr StreamTable kStreamTable = StreamCalls::table();
+}  // namespace
+
+MemoryStream::MemoryStream(std::vector<uint8_t>& bytes, size_t chunk, bool fail)
+    : face_{&kStreamTable, this}, bytes_(&bytes), chunk_(chunk), fail_(fail) {}
+
 // --------------------------------------------------------------- file --
 Vst3File::Vst3File(const std::string& path) : object_(path) {
     if (!object_.loaded()) return;
@@ -216,8 +237,8 @@ double positionOf(double threshold) {
 }
 
 // ---------------------------------------------------- parameter changes --
-ParameterChanges::ParameterChanges() : self_{&kChangesVtable, this}, queues_{} {
-    for (Queue& queue : queues_) queue.face = {&kQueueVtable, &queue};
+ParameterChanges::ParameterChanges() : self_{&kChangesTable, this}, queues_{} {
+    for (Queue& queue : queues_) queue.face = {&kQueueTable, &queue};
 }
 
 v3_param_changes** ParameterChanges::changes() { return static_cast<v3_param_changes**>(static_cast<void*>(&self_)); }
@@ -318,20 +339,20 @@ v3_result Plugin::process(float* const* inputs, float* const* outputs, uint32_t 
 
 v3_result Plugin::save(std::vector<uint8_t>& bytes, size_t chunk, bool fail) const {
     bytes.clear();
-    MemoryStream memory{&kStreamVtable, &bytes, 0, chunk, fail};
-    return c()->get_state(component, streamOf(memory));
+    MemoryStream memory(bytes, chunk, fail);
+    return c()->get_state(component, memory.stream());
 }
 
 v3_result Plugin::load(const std::vector<uint8_t>& bytes, size_t chunk, bool fail) {
     std::vector<uint8_t> copy = bytes;
-    MemoryStream memory{&kStreamVtable, &copy, 0, chunk, fail};
-    return c()->set_state(component, streamOf(memory));
+    MemoryStream memory(copy, chunk, fail);
+    return c()->set_state(component, memory.stream());
 }
 
 v3_result Plugin::followState(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> copy = bytes;
-    MemoryStream memory{&kStreamVtable, &copy, 0, 0, false};
-    return e()->set_component_state(controller, streamOf(memory));
+    MemoryStream memory(copy);
+    return e()->set_component_state(controller, memory.stream());
 }
 
 float Plugin::threshold() const {
@@ -344,4 +365,4 @@ float Plugin::threshold() const {
     return value;
 }
 
-}  // namespace vst3_test
+}  // namespace plugin_hosts::vst3

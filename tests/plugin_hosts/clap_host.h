@@ -1,6 +1,7 @@
-// A small CLAP host for the tests: it loads vorlix.clap (dlopen, or
-// LoadLibrary on Windows) by its one exported symbol, makes plug-ins through the factory and runs them on buffers and
-// event lists the test owns. process() itself allocates nothing, so the
+// A small CLAP host, for the tests and the benchmark: it loads vorlix.clap
+// (dlopen, or LoadLibrary on Windows) by its one exported symbol, makes
+// plug-ins through the factory and runs them on buffers, event lists and
+// streams its caller owns. process() itself allocates nothing, so the
 // allocation tests can watch the plug-in alone.
 #pragma once
 
@@ -14,10 +15,9 @@
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
 #include "clap/plugin-factory.h"
-#include "samples.h"
 #include "shared_object.h"
 
-namespace clap_test {
+namespace plugin_hosts::clap {
 
 struct PluginShape {
     const char* id;
@@ -27,6 +27,10 @@ struct PluginShape {
 constexpr PluginShape kPlugins[] = {{VORLIX_CLAP_ID_MONO, 1}, {VORLIX_CLAP_ID_STEREO, 2}};
 
 inline std::ostream& operator<<(std::ostream& out, const PluginShape& shape) { return out << shape.id; }
+
+// The host's record that every plug-in is made with: no extensions, and
+// requests that do nothing.
+extern const clap_host_t kHost;
 
 // The .clap loaded and its entry initialised; deinitialised and unloaded
 // with the object.
@@ -42,7 +46,7 @@ public:
     const clap_plugin_factory_t* factory = nullptr;
 
 private:
-    plugin_test::SharedObject object_;
+    SharedObject object_;
 };
 
 // Parameter events for one block, in the order given.
@@ -70,6 +74,26 @@ public:
 private:
     static bool push(const clap_output_events_t* list, const clap_event_header_t* event);
     clap_output_events_t list_;
+};
+
+// A state's bytes as the streams a host hands over: read from and written to
+// `bytes`, `chunk` bytes at most per call (0: all), every call failing with
+// `fail`.
+class MemoryStream {
+public:
+    explicit MemoryStream(std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false);
+    const clap_istream_t* in() const { return &in_; }
+    const clap_ostream_t* out() const { return &out_; }
+
+private:
+    static int64_t read(const clap_istream_t* stream, void* buffer, uint64_t size);
+    static int64_t write(const clap_ostream_t* stream, const void* buffer, uint64_t size);
+    std::vector<uint8_t>& bytes_;
+    size_t at_ = 0;
+    size_t chunk_;
+    bool fail_;
+    clap_istream_t in_;
+    clap_ostream_t out_;
 };
 
 class Plugin {
@@ -107,10 +131,8 @@ private:
     const clap_plugin_t* plugin_ = nullptr;
     uint32_t channels_;
     bool active_ = false;
+    const EventList noEvents_;
+    OutputEvents ignored_;  // what the plug-in reports when the caller takes nothing
 };
 
-// The buffers, the module's samples and states every plug-in test shares
-// (samples.h).
-using namespace plugin_test;
-
-}  // namespace clap_test
+}  // namespace plugin_hosts::clap

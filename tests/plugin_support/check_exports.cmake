@@ -1,11 +1,10 @@
-# Fails unless a plug-in's shared object exports exactly its format's entry
-# (EXPORTS, lv2_descriptor when not given; several split by commas, in the
-# order nm lists them), needs only the C and C++ runtimes, and carries no run
-# path.
-#   cmake -DNM=... -DREADELF=... -DOBJECT=... [-DEXPORTS=clap_entry] -P check_exports.cmake
+# Fails unless a plug-in's shared object, of any format, exports exactly its
+# format's entries (EXPORTS, several split by commas, in the order nm lists
+# them), needs only the C and C++ runtimes, and carries no run path.
+#   cmake -DNM=... -DREADELF=... -DOBJECT=... -DEXPORTS=clap_entry -P check_exports.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT DEFINED EXPORTS)
-  set(EXPORTS lv2_descriptor)
+  message(FATAL_ERROR "check_exports.cmake: name the EXPORTS")
 endif()
 string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 

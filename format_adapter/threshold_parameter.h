@@ -1,7 +1,7 @@
 // The threshold as every plug-in format offers it: "Threshold", from 0.01 to
 // 10 with 0.5 by default, on a logarithmic scale for formats whose hosts see
 // a position 0..1 (VST3's normalized values).
-// The values come from plugin_adapter/CMakeLists.txt, which also writes them
+// The values come from format_adapter/CMakeLists.txt, which also writes them
 // into the LV2 bundle's .ttl files.
 #pragma once
 
