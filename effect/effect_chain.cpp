@@ -36,23 +36,62 @@ float floatOf(uint32_t bits) {
     return value;
 }
 
-void scale(const float* in, float* out, uint32_t frames, float gain) {
+// The loops over a chunk's samples: each sample's steps alone, so that the
+// compiler's vector loops (across samples, no pointer overlapping another)
+// give the bits of these loops as written.
+void scale(const float* __restrict in, float* __restrict out, uint32_t frames, float gain) {
     for (uint32_t i = 0; i < frames; ++i) out[i] = in[i] * gain;
 }
 
-void scale(const float* in, float* out, uint32_t frames, const float* gains) {
+void scale(const float* __restrict in, float* __restrict out, uint32_t frames, const float* __restrict gains) {
     for (uint32_t i = 0; i < frames; ++i) out[i] = in[i] * gains[i];
+}
+
+void scaleInPlace(float* __restrict samples, uint32_t frames, float gain) {
+    for (uint32_t i = 0; i < frames; ++i) samples[i] *= gain;
+}
+
+void scaleInPlace(float* __restrict samples, uint32_t frames, const float* __restrict gains) {
+    for (uint32_t i = 0; i < frames; ++i) samples[i] *= gains[i];
 }
 
 // The mix of a processed and a dry signal into the processed one's place:
 // `share` of the processed, 1 - share of the dry.
-void mix(float* processed, const float* dry, uint32_t frames, float share) {
+void mix(float* __restrict processed, const float* __restrict dry, uint32_t frames, float share) {
     const float dryShare = 1.0f - share;
     for (uint32_t i = 0; i < frames; ++i) processed[i] = processed[i] * share + dry[i] * dryShare;
 }
 
-void mix(float* processed, const float* dry, uint32_t frames, const float* shares) {
+void mix(float* __restrict processed, const float* __restrict dry, uint32_t frames, const float* __restrict shares) {
     for (uint32_t i = 0; i < frames; ++i) processed[i] = processed[i] * shares[i] + dry[i] * (1.0f - shares[i]);
+}
+
+// A level of 0 gives 0, also where the cleared filters or the delay's old
+// samples give an infinity or a NaN.
+void fade(float* __restrict samples, uint32_t frames, const float* __restrict levels) {
+    for (uint32_t i = 0; i < frames; ++i) samples[i] = levels[i] == 0.0f ? 0.0f : samples[i] * levels[i];
+}
+
+// `in` into `out` with every subnormal sample made a zero of its sign;
+// answers the bits of the magnitudes written, ored (0: all zeros).
+uint32_t copyFlushed(const float* __restrict in, float* __restrict out, uint32_t frames) {
+    uint32_t magnitudes = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        uint32_t bits = bitsOf(in[i]);
+        if ((bits & 0x7f800000u) == 0) bits &= 0x80000000u;
+        magnitudes |= bits & 0x7fffffffu;
+        out[i] = floatOf(bits);
+    }
+    return magnitudes;
+}
+
+uint32_t copy(const float* __restrict in, float* __restrict out, uint32_t frames) {
+    uint32_t magnitudes = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        magnitudes |= bitsOf(in[i]) & 0x7fffffffu;
+        out[i] = in[i];
+    }
+    return magnitudes;
 }
 
 }  // namespace
@@ -120,6 +159,7 @@ bool EffectChain::prepare(double sampleRate, uint32_t maxFrames, int channels, c
     qualityFadeFrames_ = framesOf(kQualityFadeSeconds, sampleRate);
     quality_.start(qualityFadeFrames_, quality_.wantedFactor());
     startPending_ = true;
+    restKnown_ = false;
     lastRunSilent_ = false;
     return true;
 }
@@ -154,29 +194,49 @@ void EffectChain::reset() noexcept {
         channel_[c].dry.clear();
     }
     startPending_ = true;
+    restKnown_ = false;
 }
 
 // ------------------------------------------------------------- settings --
+// A setting that changes makes the next run look again whether the chain is
+// at rest; the same setting again (as a host sends its parameters each
+// block) costs nothing.
 void EffectChain::setDrive(float decibels) noexcept {
-    driveDecibels_ = heldTo(decibels, kDriveMinDecibels, kDriveMaxDecibels, 0.0f);
-    drive_.moveTo(driveDecibels_);
+    const float held = heldTo(decibels, kDriveMinDecibels, kDriveMaxDecibels, 0.0f);
+    if (held == driveDecibels_) return;
+    driveDecibels_ = held;
+    drive_.moveTo(held);
+    restKnown_ = false;
 }
 
 void EffectChain::setOutput(float decibels) noexcept {
-    outputDecibels_ = heldTo(decibels, kOutputMinDecibels, kOutputMaxDecibels, 0.0f);
-    output_.moveTo(outputDecibels_);
+    const float held = heldTo(decibels, kOutputMinDecibels, kOutputMaxDecibels, 0.0f);
+    if (held == outputDecibels_) return;
+    outputDecibels_ = held;
+    output_.moveTo(held);
+    restKnown_ = false;
 }
 
 void EffectChain::setMix(float amount) noexcept {
-    mix_ = heldTo(amount, 0.0f, 1.0f, 1.0f);
-    mixRamp_.moveTo(mix_);
+    const float held = heldTo(amount, 0.0f, 1.0f, 1.0f);
+    if (held == mix_) return;
+    mix_ = held;
+    mixRamp_.moveTo(held);
+    restKnown_ = false;
 }
 
-void EffectChain::setFactor(int factor) noexcept { quality_.want(factor >= 8 ? 8 : factor >= 4 ? 4 : factor >= 2 ? 2 : 1); }
+void EffectChain::setFactor(int factor) noexcept {
+    const int offered = factor >= 8 ? 8 : factor >= 4 ? 4 : factor >= 2 ? 2 : 1;
+    if (offered == quality_.wantedFactor()) return;
+    quality_.want(offered);
+    restKnown_ = false;
+}
 
 void EffectChain::setBypass(bool bypassed) noexcept {
+    if (bypassed == bypassed_) return;
     bypassed_ = bypassed;
     bypass_.head(bypassed);
+    restKnown_ = false;
 }
 
 void EffectChain::startAtSettings() noexcept {
@@ -202,6 +262,12 @@ bool EffectChain::atRest() const noexcept {
 }
 
 // -------------------------------------------------------------- running --
+void EffectChain::learnRest() noexcept {
+    if (startPending_) startAtSettings();
+    rest_ = atRest();
+    restKnown_ = true;
+}
+
 void EffectChain::run(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
                       float threshold) noexcept {
     if (!prepared() || to <= from || outputs == nullptr) return;
@@ -214,10 +280,18 @@ void EffectChain::run(const float* const* inputs, float* const* outputs, uint32_
         lastRunSilent_ = true;
         return;
     }
-    if (startPending_) startAtSettings();
-    if (atRest()) {
-        runAtRest(inputs, outputs, from, to, threshold);
+    if (!restKnown_) learnRest();
+    if (rest_) {
         lastRunSilent_ = false;
+        // Left first, unless its output is the right input.
+        if (channels_ == 1 || outputs[0] != inputs[1]) {
+            for (int c = 0; c < channels_; ++c) {
+                const Shaper& shaper = channel_[c].shaper;
+                shaper.process(shaper.context, inputs[c] + from, outputs[c] + from, to - from, threshold);
+            }
+        } else {
+            runPairAtRest(inputs, outputs, from, to, threshold);
+        }
         return;
     }
     lastRunSilent_ = true;
@@ -234,35 +308,31 @@ void EffectChain::run(const float* const* inputs, float* const* outputs, uint32_
         runChunk(inputs, outputs, at, frames, threshold);
         at += frames;
     }
+    // A move may have ended.
+    restKnown_ = false;
 }
 
 // Each channel reads its input before writing its output, so an output
-// sharing its own channel's input is fine; an output that is the other
-// channel's input waits until that channel has run, and a swapped pair runs
-// the right input from a copy.
-void EffectChain::runAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
-                            float threshold) noexcept {
+// sharing its own channel's input is fine, and so is the right output being
+// the left input once the left has run. The left output being the right
+// input makes the right run first; both crosswise (a swapped pair), the
+// right input runs from a copy.
+void EffectChain::runPairAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
+                                float threshold) noexcept {
     auto shape = [&](int c, const float* in, float* out, uint32_t frames) {
         channel_[c].shaper.process(channel_[c].shaper.context, in, out, frames, threshold);
     };
-    if (channels_ == 1) {
+    if (outputs[1] != inputs[0]) {
+        shape(1, inputs[1] + from, outputs[1] + from, to - from);
         shape(0, inputs[0] + from, outputs[0] + from, to - from);
         return;
     }
-    const bool leftOverwritesRight = outputs[0] == inputs[1];
-    const bool rightOverwritesLeft = outputs[1] == inputs[0];
-    if (leftOverwritesRight && rightOverwritesLeft) {
-        for (uint32_t at = from; at < to; at += chunkFrames_) {
-            const uint32_t frames = to - at < chunkFrames_ ? to - at : chunkFrames_;
-            std::memcpy(swapScratch_, inputs[1] + at, frames * sizeof(float));
-            shape(0, inputs[0] + at, outputs[0] + at, frames);
-            shape(1, swapScratch_, outputs[1] + at, frames);
-        }
-        return;
+    for (uint32_t at = from; at < to; at += chunkFrames_) {
+        const uint32_t frames = to - at < chunkFrames_ ? to - at : chunkFrames_;
+        std::memcpy(swapScratch_, inputs[1] + at, frames * sizeof(float));
+        shape(0, inputs[0] + at, outputs[0] + at, frames);
+        shape(1, swapScratch_, outputs[1] + at, frames);
     }
-    const int first = leftOverwritesRight ? 1 : 0;
-    shape(first, inputs[first] + from, outputs[first] + from, to - from);
-    shape(1 - first, inputs[1 - first] + from, outputs[1 - first] + from, to - from);
 }
 
 EffectChain::ChunkLevels EffectChain::levelsOfChunk(uint32_t frames) noexcept {
@@ -324,9 +394,9 @@ void EffectChain::processChannel(Channel& channel, const float* input, uint32_t 
         oversampler->down(channel.high, channel.work, frames);
     }
     if (levels.outputMoves) {
-        scale(channel.work, channel.work, frames, outputGains_);
+        scaleInPlace(channel.work, frames, outputGains_);
     } else if (levels.output != 1.0f) {
-        scale(channel.work, channel.work, frames, levels.output);
+        scaleInPlace(channel.work, frames, levels.output);
     }
 
     channel.dry.pass(input, channel.delayed, frames, latencyOf(factor));
@@ -348,24 +418,9 @@ void EffectChain::processChannel(Channel& channel, const float* input, uint32_t 
 // modes with every subnormal sample made a zero of its sign. Answers whether
 // every sample written was a zero.
 bool EffectChain::writeOutput(Channel& channel, float* output, uint32_t frames, const ChunkLevels& levels) noexcept {
-    float* work = channel.work;
-    if (levels.qualityMoves) {
-        // A level of 0 gives 0, also where the cleared filters or the
-        // delay's old samples give an infinity or a NaN.
-        for (uint32_t i = 0; i < frames; ++i) work[i] = qualityLevels_[i] == 0.0f ? 0.0f : work[i] * qualityLevels_[i];
-    }
-    uint32_t magnitudes = 0;
-    if (quality_.factor() > 1) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            uint32_t bits = bitsOf(work[i]);
-            if ((bits & 0x7f800000u) == 0) bits &= 0x80000000u;
-            magnitudes |= bits & 0x7fffffffu;
-            output[i] = floatOf(bits);
-        }
-    } else {
-        for (uint32_t i = 0; i < frames; ++i) magnitudes |= bitsOf(work[i]) & 0x7fffffffu;
-        std::memcpy(output, work, frames * sizeof(float));
-    }
+    if (levels.qualityMoves) fade(channel.work, frames, qualityLevels_);
+    const uint32_t magnitudes = quality_.factor() > 1 ? copyFlushed(channel.work, output, frames)
+                                                      : copy(channel.work, output, frames);
     return magnitudes == 0;
 }
 

@@ -140,8 +140,9 @@ private:
 
     vorlix_oversampling::Oversampler* oversamplerOf(Channel& channel, int factor) noexcept;
     void startAtSettings() noexcept;
-    void runAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
-                   float threshold) noexcept;
+    void learnRest() noexcept;
+    void runPairAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
+                       float threshold) noexcept;
     void runChunk(const float* const* inputs, float* const* outputs, uint32_t at, uint32_t frames,
                   float threshold) noexcept;
     ChunkLevels levelsOfChunk(uint32_t frames) noexcept;
@@ -175,6 +176,8 @@ private:
     Crossfade bypass_;
     QualitySwitch quality_;
     bool startPending_ = true;  // the next run starts at the settings
+    bool restKnown_ = false;    // rest_ holds for the next run
+    bool rest_ = false;
     bool lastRunSilent_ = false;
 };
 
