@@ -399,18 +399,25 @@ void EffectChain::processChannel(Channel& channel, const float* input, uint32_t 
         scaleInPlace(channel.work, frames, levels.output);
     }
 
-    channel.dry.pass(input, channel.delayed, frames, latencyOf(factor));
+    // In Exact the dry signal is the input itself, read here before any
+    // output is written; the delay line fills again during the silence of a
+    // change to an oversampled factor, which lasts longer than its delay.
+    const float* dry = input;
+    if (oversampler != nullptr) {
+        channel.dry.pass(input, channel.delayed, frames, latencyOf(factor));
+        dry = channel.delayed;
+    }
     if (levels.mixMoves) {
-        mix(channel.work, channel.delayed, frames, mixAmounts_);
+        mix(channel.work, dry, frames, mixAmounts_);
     } else if (levels.mix == 0.0f) {
-        std::memcpy(channel.work, channel.delayed, frames * sizeof(float));
+        std::memcpy(channel.work, dry, frames * sizeof(float));
     } else if (levels.mix != 1.0f) {
-        mix(channel.work, channel.delayed, frames, levels.mix);
+        mix(channel.work, dry, frames, levels.mix);
     }
     if (levels.bypassMoves) {
-        mix(channel.work, channel.delayed, frames, bypassKeeps_);
+        mix(channel.work, dry, frames, bypassKeeps_);
     } else if (levels.bypass == 1.0f) {
-        std::memcpy(channel.work, channel.delayed, frames * sizeof(float));
+        std::memcpy(channel.work, dry, frames * sizeof(float));
     }
 }
 
