@@ -159,7 +159,7 @@ bool EffectChain::prepare(double sampleRate, uint32_t maxFrames, int channels, c
     qualityFadeFrames_ = framesOf(kQualityFadeSeconds, sampleRate);
     quality_.start(qualityFadeFrames_, quality_.wantedFactor());
     startPending_ = true;
-    restKnown_ = false;
+    forgetRest();
     lastRunSilent_ = false;
     return true;
 }
@@ -186,6 +186,7 @@ void EffectChain::release() noexcept {
     freeBuffers();
     channels_ = 0;
     chunkFrames_ = 0;
+    forgetRest();
 }
 
 void EffectChain::reset() noexcept {
@@ -194,7 +195,7 @@ void EffectChain::reset() noexcept {
         channel_[c].dry.clear();
     }
     startPending_ = true;
-    restKnown_ = false;
+    forgetRest();
 }
 
 // ------------------------------------------------------------- settings --
@@ -206,7 +207,7 @@ void EffectChain::setDrive(float decibels) noexcept {
     if (held == driveDecibels_) return;
     driveDecibels_ = held;
     drive_.moveTo(held);
-    restKnown_ = false;
+    forgetRest();
 }
 
 void EffectChain::setOutput(float decibels) noexcept {
@@ -214,7 +215,7 @@ void EffectChain::setOutput(float decibels) noexcept {
     if (held == outputDecibels_) return;
     outputDecibels_ = held;
     output_.moveTo(held);
-    restKnown_ = false;
+    forgetRest();
 }
 
 void EffectChain::setMix(float amount) noexcept {
@@ -222,21 +223,21 @@ void EffectChain::setMix(float amount) noexcept {
     if (held == mix_) return;
     mix_ = held;
     mixRamp_.moveTo(held);
-    restKnown_ = false;
+    forgetRest();
 }
 
 void EffectChain::setFactor(int factor) noexcept {
     const int offered = factor >= 8 ? 8 : factor >= 4 ? 4 : factor >= 2 ? 2 : 1;
     if (offered == quality_.wantedFactor()) return;
     quality_.want(offered);
-    restKnown_ = false;
+    forgetRest();
 }
 
 void EffectChain::setBypass(bool bypassed) noexcept {
     if (bypassed == bypassed_) return;
     bypassed_ = bypassed;
     bypass_.head(bypassed);
-    restKnown_ = false;
+    forgetRest();
 }
 
 void EffectChain::startAtSettings() noexcept {
@@ -262,14 +263,40 @@ bool EffectChain::atRest() const noexcept {
 }
 
 // -------------------------------------------------------------- running --
-void EffectChain::learnRest() noexcept {
-    if (startPending_) startAtSettings();
-    rest_ = atRest();
-    restKnown_ = true;
+void EffectChain::forgetRest() noexcept {
+    restKnown_ = false;
+    straight_ = false;
 }
 
+void EffectChain::learnRest() noexcept {
+    if (startPending_) startAtSettings();
+    straight_ = atRest();
+    restKnown_ = true;
+    if (straight_) lastRunSilent_ = false;  // not looked at from now on
+}
+
+// The shortcut first: known to be at rest, every buffer there, nothing
+// between the host's buffers and the shaper. Each way on is a jump, so that
+// the shortcut costs the host no frame of its own.
 void EffectChain::run(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
                       float threshold) noexcept {
+    if (straight_ && from < to && inputs != nullptr && outputs != nullptr && inputs[0] != nullptr &&
+        outputs[0] != nullptr) {
+        if (channels_ == 1) {
+            const Shaper& shaper = channel_[0].shaper;
+            shaper.process(shaper.context, inputs[0] + from, outputs[0] + from, to - from, threshold);
+            return;
+        }
+        if (inputs[1] != nullptr && outputs[1] != nullptr) {
+            runAtRest(inputs, outputs, from, to, threshold);
+            return;
+        }
+    }
+    runOtherwise(inputs, outputs, from, to, threshold);
+}
+
+void EffectChain::runOtherwise(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
+                               float threshold) noexcept {
     if (!prepared() || to <= from || outputs == nullptr) return;
     bool complete = inputs != nullptr;
     for (int c = 0; c < channels_; ++c) complete = complete && inputs[c] != nullptr && outputs[c] != nullptr;
@@ -278,20 +305,12 @@ void EffectChain::run(const float* const* inputs, float* const* outputs, uint32_
             if (outputs[c] != nullptr) std::memset(outputs[c] + from, 0, (to - from) * sizeof(float));
         }
         lastRunSilent_ = true;
+        forgetRest();
         return;
     }
     if (!restKnown_) learnRest();
-    if (rest_) {
-        lastRunSilent_ = false;
-        // Left first, unless its output is the right input.
-        if (channels_ == 1 || outputs[0] != inputs[1]) {
-            for (int c = 0; c < channels_; ++c) {
-                const Shaper& shaper = channel_[c].shaper;
-                shaper.process(shaper.context, inputs[c] + from, outputs[c] + from, to - from, threshold);
-            }
-        } else {
-            runPairAtRest(inputs, outputs, from, to, threshold);
-        }
+    if (straight_) {
+        runAtRest(inputs, outputs, from, to, threshold);
         return;
     }
     lastRunSilent_ = true;
@@ -309,19 +328,28 @@ void EffectChain::run(const float* const* inputs, float* const* outputs, uint32_
         at += frames;
     }
     // A move may have ended.
-    restKnown_ = false;
+    forgetRest();
 }
 
 // Each channel reads its input before writing its output, so an output
 // sharing its own channel's input is fine, and so is the right output being
-// the left input once the left has run. The left output being the right
-// input makes the right run first; both crosswise (a swapped pair), the
-// right input runs from a copy.
-void EffectChain::runPairAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
-                                float threshold) noexcept {
+// the left input once the left has run. The left output
+// being the right input makes the right run first; both crosswise (a
+// swapped pair), the right input runs from a copy.
+void EffectChain::runAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
+                            float threshold) noexcept {
     auto shape = [&](int c, const float* in, float* out, uint32_t frames) {
         channel_[c].shaper.process(channel_[c].shaper.context, in, out, frames, threshold);
     };
+    if (channels_ == 1) {
+        shape(0, inputs[0] + from, outputs[0] + from, to - from);
+        return;
+    }
+    if (outputs[0] != inputs[1]) {
+        shape(0, inputs[0] + from, outputs[0] + from, to - from);
+        shape(1, inputs[1] + from, outputs[1] + from, to - from);
+        return;
+    }
     if (outputs[1] != inputs[0]) {
         shape(1, inputs[1] + from, outputs[1] + from, to - from);
         shape(0, inputs[0] + from, outputs[0] + from, to - from);

@@ -140,9 +140,12 @@ private:
 
     vorlix_oversampling::Oversampler* oversamplerOf(Channel& channel, int factor) noexcept;
     void startAtSettings() noexcept;
+    void forgetRest() noexcept;
     void learnRest() noexcept;
-    void runPairAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
-                       float threshold) noexcept;
+    void runOtherwise(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
+                      float threshold) noexcept;
+    void runAtRest(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to,
+                   float threshold) noexcept;
     void runChunk(const float* const* inputs, float* const* outputs, uint32_t at, uint32_t frames,
                   float threshold) noexcept;
     ChunkLevels levelsOfChunk(uint32_t frames) noexcept;
@@ -176,8 +179,8 @@ private:
     Crossfade bypass_;
     QualitySwitch quality_;
     bool startPending_ = true;  // the next run starts at the settings
-    bool restKnown_ = false;    // rest_ holds for the next run
-    bool rest_ = false;
+    bool restKnown_ = false;    // whether straight_ holds for the next run
+    bool straight_ = false;     // known to be at rest: the next run goes straight through
     bool lastRunSilent_ = false;
 };
 
