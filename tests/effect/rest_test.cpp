@@ -83,6 +83,41 @@ TEST(EffectRest, HandsTheShaperTheHostsBuffersAndNothingElse) {
     EXPECT_EQ(outL[2600], 0.0f);
 }
 
+// A format splits its block where the threshold changes: in Exact each run
+// is the module at its own threshold, and in the oversampled modes every
+// shaper call at the high rate reads the threshold of the run it belongs to.
+TEST(EffectRest, EachRunsThresholdReachesTheShaper) {
+    const Signal in = noise(1000, 1.5f, 4);
+    EffectChain exact;
+    prepare(exact, 1, moduleShaper());
+    std::vector<Signal> signal = {in};
+    const uint32_t cuts[] = {0, 1, 130, 131, 700, 1000};
+    const float thresholds[] = {0.25f, 2.0f, 0.01f, 0.5f, 1.0f};
+    for (int k = 0; k < 5; ++k) runInPlace(exact, signal, cuts[k], cuts[k + 1], thresholds[k]);
+    for (int k = 0; k < 5; ++k) {
+        const Signal part(in.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
+                          in.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
+        const Signal expected = moduleOf(part, thresholds[k]);
+        for (uint32_t i = cuts[k]; i < cuts[k + 1]; ++i) ASSERT_EQ(bitsOf(signal[0][i]), bitsOf(expected[i - cuts[k]])) << i;
+    }
+
+    CallLog log;
+    const Shaper shaper{&log, logged};
+    EffectChain oversampled;
+    oversampled.setFactor(4);
+    ASSERT_TRUE(oversampled.prepare(kRate, 512, 1, &shaper));
+    for (int k = 0; k < 5; ++k) runInPlace(oversampled, signal, cuts[k], cuts[k + 1], thresholds[k]);
+    uint32_t called[5] = {};
+    for (const Call& call : log.calls) {
+        int k = 0;
+        while (k < 5 && call.threshold != thresholds[k]) ++k;
+        ASSERT_LT(k, 5) << "a threshold no run had";
+        called[k] += call.frames;
+        EXPECT_LE(call.frames, EffectChain::kChunkFrames * 4);
+    }
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(called[k], 4 * (cuts[k + 1] - cuts[k])) << "run " << k;
+}
+
 // Back at rest once a move has ended: the same shortcut, the same bits.
 TEST(EffectRest, ReturnsToRestWhenAMoveEnds) {
     struct Case {
