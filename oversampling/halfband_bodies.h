@@ -25,11 +25,18 @@ namespace vorlix_oversampling {
 
 using UpRun = void (*)(const float* line, float* high, uint32_t frames);
 using DownRun = void (*)(const float* side, const float* centre, float* out, uint32_t frames);
+// Into a delay line, each sample flushed (halfband_definition.h): `count`
+// samples, or `pairs` pairs split into their first and second samples.
+using TakeRun = void (*)(float* line, const float* from, uint32_t count);
+using SplitRun = void (*)(float* first, float* second, const float* from, uint32_t pairs);
 
-// One body's runs for each stage, stage 1 first.
+// One body's runs for each stage, stage 1 first, and its copies into the
+// stages' lines.
 struct HalfbandRuns {
     UpRun up[kStages];
     DownRun down[kStages];
+    TakeRun take;
+    SplitRun split;
 };
 
 // Scalar, the definition's loop, is the body of builds for other processors
