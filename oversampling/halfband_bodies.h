@@ -3,10 +3,11 @@
 //
 // A stage's delay line holds its input: the stage's kHistory samples before
 // the block, then the block's own. An up run takes `frames` inputs from its
-// line and writes 2 * frames samples: for input i the interpolated sample,
-// then the input kHistory - K + 1... that is, mid[0] (halfband_definition.h),
-// where mid = line + K + i. A down run writes `frames` outputs: output i from
-// the side phase's line (mid = side + K + i) and centre[i].
+// line and writes 2 * frames samples: for the block's input i, with
+// mid = line + K + i (halfband_definition.h), interpolatedSample(mid) and
+// then mid[0], the input K-1 samples earlier. A down run writes `frames`
+// outputs: output i from the side phase's line (mid = side + K + i) and
+// centre[i].
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,11 @@
 //   load, splat, add, mul, flushed, store, storeInterleaved(p, even, odd)
 //                                (p[2i] = even[i], p[2i+1] = odd[i]) and
 //                                deinterleave(p, even, odd), its reverse.
-// Four vectors a step, with the definition's two sums each, keep eight
-// independent sums in flight; the 32-bit build, with eight vector
-// registers, takes two.
+// Two vectors a step, with the definition's two sums each, keep four
+// independent sums in flight, which the 32-bit build's eight vector
+// registers still hold with a tap and a pair. (Four vectors a step cost the
+// same or more: the compiler then merges the vectors' overlapping loads and
+// spills them.)
 // What is left of a block after the last whole vector is the definition's
 // own loop, built with the same instruction set.
 #pragma once
@@ -24,7 +26,7 @@ namespace vorlix_oversampling {
 namespace {
 
 #if defined(__x86_64__)
-constexpr int kVectorsPerStep = 4;
+constexpr int kVectorsPerStep = 2;
 #else
 constexpr int kVectorsPerStep = 2;
 #endif
