@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "halfband_bodies.h"
@@ -160,9 +161,11 @@ constexpr Golden kGolden[] = {
 
 TEST(SameBits, EveryBodyGivesTheGoldenChecksumsOfEachFactor) {
     const std::vector<float> x = fixedSignal();
+    std::string checked;  // which bodies this machine ran, in the test's XML report
     for (HalfbandBody body : {HalfbandBody::Scalar, HalfbandBody::Sse2, HalfbandBody::Avx2}) {
         BodyInUse inUse(body);
         if (!inUse.used()) continue;
+        checked += std::string(checked.empty() ? "" : " ") + halfbandBodyName(body);
         for (const Golden& golden : kGolden) {
             SCOPED_TRACE(::testing::Message() << halfbandBodyName(body) << ", factor " << golden.factor);
             const ChainRun run = runChain(golden.factor, x);
@@ -173,6 +176,7 @@ TEST(SameBits, EveryBodyGivesTheGoldenChecksumsOfEachFactor) {
             EXPECT_EQ(out.value(), golden.out) << std::hex << "0x" << out.value();
         }
     }
+    RecordProperty("bodies", checked);
 }
 
 TEST(SameBits, BlockSizesDoNotChangeTheSamples) {
