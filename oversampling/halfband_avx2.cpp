@@ -34,6 +34,16 @@ struct LanesAvx2 {
         _mm256_storeu_ps(p, _mm256_permute2f128_ps(low, high, 0x20));
         _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(low, high, 0x31));
     }
+    // The shuffles take every other lane within each half; the 64-bit
+    // permute puts the halves' pairs in order.
+    static void deinterleave(const float* p, V& even, V& odd) {
+        const V a = _mm256_loadu_ps(p);
+        const V b = _mm256_loadu_ps(p + 8);
+        const V evens = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));  // a0 a2 b0 b2 | a4 a6 b4 b6
+        const V odds = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        even = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(evens), _MM_SHUFFLE(3, 1, 2, 0)));
+        odd = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(odds), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
 };
 
 }  // namespace

@@ -3,10 +3,11 @@
 //
 // A stage's delay line holds its input: the stage's kHistory samples before
 // the block, then the block's own. An up run takes `frames` inputs from its
-// line and writes 2 * frames samples: for input i the interpolated sample,
-// then the input kHistory - K + 1... that is, mid[0] (halfband_definition.h),
-// where mid = line + K + i. A down run writes `frames` outputs: output i from
-// the side phase's line (mid = side + K + i) and centre[i].
+// line and writes 2 * frames samples: for the block's input i, with
+// mid = line + K + i (halfband_definition.h), interpolatedSample(mid) and
+// then mid[0], the input K-1 samples earlier. A down run writes `frames`
+// outputs: output i from the side phase's line (mid = side + K + i) and
+// centre[i].
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,18 @@ namespace vorlix_oversampling {
 
 using UpRun = void (*)(const float* line, float* high, uint32_t frames);
 using DownRun = void (*)(const float* side, const float* centre, float* out, uint32_t frames);
+// Into a delay line, each sample flushed (halfband_definition.h): `count`
+// samples, or `pairs` pairs split into their first and second samples.
+using TakeRun = void (*)(float* line, const float* from, uint32_t count);
+using SplitRun = void (*)(float* first, float* second, const float* from, uint32_t pairs);
 
-// One body's runs for each stage, stage 1 first.
+// One body's runs for each stage, stage 1 first, and its copies into the
+// stages' lines.
 struct HalfbandRuns {
     UpRun up[kStages];
     DownRun down[kStages];
+    TakeRun take;
+    SplitRun split;
 };
 
 // Scalar, the definition's loop, is the body of builds for other processors

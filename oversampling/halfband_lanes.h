@@ -5,9 +5,13 @@
 // type L provides
 //   V, kWidth                    the vector and its lanes;
 //   load, splat, add, mul, flushed, store, storeInterleaved(p, even, odd)
-//                                (p[2i] = even[i], p[2i+1] = odd[i]).
-// Four vectors a step keep four independent sums in flight, while the
-// 32-bit build still holds a step's values in its eight vector registers.
+//                                (p[2i] = even[i], p[2i+1] = odd[i]) and
+//                                deinterleave(p, even, odd), its reverse.
+// Two vectors a step, with the definition's two sums each, keep four
+// independent sums in flight, which the 32-bit build's eight vector
+// registers still hold with a tap and a pair. (Four vectors a step cost the
+// same or more: the compiler then merges the vectors' overlapping loads and
+// spills them.)
 // What is left of a block after the last whole vector is the definition's
 // own loop, built with the same instruction set.
 #pragma once
@@ -21,29 +25,62 @@
 namespace vorlix_oversampling {
 namespace {
 
-constexpr int kVectorsPerStep = 4;
+#if defined(__x86_64__)
+constexpr int kVectorsPerStep = 2;
+#else
+constexpr int kVectorsPerStep = 2;
+#endif
+
+// A step's helpers are built into the step's loop, whatever the compiler
+// thinks of their size: a call would spill the step's sums to memory.
+#define VORLIX_STEP_INLINE inline __attribute__((always_inline))
+
+// pairSum of kCount vectors of consecutive outputs from mid onwards, to sum.
+template <class L, class Stage, int kCount>
+VORLIX_STEP_INLINE void pairSums(const float* mid, float gain, typename L::V* sum) {
+    using V = typename L::V;
+    constexpr int K = Stage::K;
+    constexpr int W = L::kWidth;
+    V first[static_cast<std::size_t>(kCount)];
+    V second[static_cast<std::size_t>(kCount)];
+    const V outer = L::splat(gain * Stage::side(K - 1));
+    const V nextOuter = L::splat(gain * Stage::side(K - 2));
+#pragma GCC unroll 4
+    for (int r = 0; r < kCount; ++r) {
+        const float* m = mid + r * W;
+        first[r] = L::mul(outer, L::add(L::load(m + K - 1), L::load(m - K)));
+        second[r] = L::mul(nextOuter, L::add(L::load(m + K - 2), L::load(m + 1 - K)));
+    }
+#pragma GCC unroll 16
+    for (int j = K - 3; j >= 0; j -= 2) {
+        const V tap = L::splat(gain * Stage::side(j));
+#pragma GCC unroll 4
+        for (int r = 0; r < kCount; ++r) {
+            const float* m = mid + r * W;
+            first[r] = L::add(first[r], L::mul(tap, L::add(L::load(m + j), L::load(m - 1 - j))));
+        }
+        if (j >= 1) {
+            const V nextTap = L::splat(gain * Stage::side(j - 1));
+#pragma GCC unroll 4
+            for (int r = 0; r < kCount; ++r) {
+                const float* m = mid + r * W;
+                second[r] = L::add(second[r], L::mul(nextTap, L::add(L::load(m + j - 1), L::load(m - j))));
+            }
+        }
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < kCount; ++r) sum[r] = L::add(first[r], second[r]);
+}
 
 // kCount vectors of interpolated samples from mid onwards, each with its
 // input, to high.
 template <class L, class Stage, int kCount>
-inline void interpolateVectors(const float* mid, float* high) {
-    using V = typename L::V;
-    constexpr int K = Stage::K;
-    constexpr int W = L::kWidth;
-    V sum[static_cast<std::size_t>(kCount)];
-    const V outer = L::splat(2.0f * Stage::side(K - 1));
+VORLIX_STEP_INLINE void interpolateVectors(const float* mid, float* high) {
+    typename L::V sum[static_cast<std::size_t>(kCount)];
+    pairSums<L, Stage, kCount>(mid, 2.0f, sum);
+#pragma GCC unroll 4
     for (int r = 0; r < kCount; ++r) {
-        sum[r] = L::mul(outer, L::add(L::load(mid + r * W + K - 1), L::load(mid + r * W - K)));
-    }
-#pragma GCC unroll 32
-    for (int j = K - 2; j >= 0; --j) {
-        const V tap = L::splat(2.0f * Stage::side(j));
-        for (int r = 0; r < kCount; ++r) {
-            sum[r] = L::add(sum[r], L::mul(tap, L::add(L::load(mid + r * W + j), L::load(mid + r * W - 1 - j))));
-        }
-    }
-    for (int r = 0; r < kCount; ++r) {
-        L::storeInterleaved(high + 2 * r * W, L::flushed(sum[r]), L::load(mid + r * W));
+        L::storeInterleaved(high + 2 * r * L::kWidth, L::flushed(sum[r]), L::load(mid + r * L::kWidth));
     }
 }
 
@@ -63,25 +100,14 @@ inline void upRun(const float* line, float* high, uint32_t frames) {
 
 // kCount vectors of outputs from mid and centre onwards, to out.
 template <class L, class Stage, int kCount>
-inline void decimateVectors(const float* mid, const float* centre, float* out) {
-    using V = typename L::V;
-    constexpr int K = Stage::K;
-    constexpr int W = L::kWidth;
-    V sum[static_cast<std::size_t>(kCount)];
-    const V outer = L::splat(Stage::side(K - 1));
+VORLIX_STEP_INLINE void decimateVectors(const float* mid, const float* centre, float* out) {
+    typename L::V sum[static_cast<std::size_t>(kCount)];
+    pairSums<L, Stage, kCount>(mid, 1.0f, sum);
+    const typename L::V half = L::splat(0.5f);
+#pragma GCC unroll 4
     for (int r = 0; r < kCount; ++r) {
-        sum[r] = L::mul(outer, L::add(L::load(mid + r * W + K - 1), L::load(mid + r * W - K)));
-    }
-#pragma GCC unroll 32
-    for (int j = K - 2; j >= 0; --j) {
-        const V tap = L::splat(Stage::side(j));
-        for (int r = 0; r < kCount; ++r) {
-            sum[r] = L::add(sum[r], L::mul(tap, L::add(L::load(mid + r * W + j), L::load(mid + r * W - 1 - j))));
-        }
-    }
-    const V half = L::splat(0.5f);
-    for (int r = 0; r < kCount; ++r) {
-        L::store(out + r * W, L::flushed(L::add(sum[r], L::mul(half, L::load(centre + r * W)))));
+        const int at = r * L::kWidth;
+        L::store(out + at, L::flushed(L::add(sum[r], L::mul(half, L::load(centre + at)))));
     }
 }
 
@@ -96,14 +122,42 @@ inline void downRun(const float* side, const float* centre, float* out, uint32_t
     for (; i < frames; ++i) out[i] = decimatedSample<Stage>(mid + i, centre[i]);
 }
 
+template <class L>
+inline void take(float* line, const float* from, uint32_t count) {
+    constexpr uint32_t W = L::kWidth;
+    uint32_t i = 0;
+    for (; i + W <= count; i += W) L::store(line + i, L::flushed(L::load(from + i)));
+    for (; i < count; ++i) line[i] = flushed(from[i]);
+}
+
+template <class L>
+inline void split(float* first, float* second, const float* from, uint32_t pairs) {
+    constexpr uint32_t W = L::kWidth;
+    uint32_t i = 0;
+    for (; i + W <= pairs; i += W) {
+        typename L::V firsts, seconds;
+        L::deinterleave(from + 2 * i, firsts, seconds);
+        L::store(first + i, L::flushed(firsts));
+        L::store(second + i, L::flushed(seconds));
+    }
+    for (; i < pairs; ++i) {
+        first[i] = flushed(from[2 * i]);
+        second[i] = flushed(from[2 * i + 1]);
+    }
+}
+
 // A body's table over its lane type.
 template <class L>
 struct LaneRuns {
     static constexpr HalfbandRuns kRuns = {
         {upRun<L, Stage1>, upRun<L, Stage2>, upRun<L, Stage3>},
         {downRun<L, Stage1>, downRun<L, Stage2>, downRun<L, Stage3>},
+        take<L>,
+        split<L>,
     };
 };
+
+#undef VORLIX_STEP_INLINE
 
 }  // namespace
 }  // namespace vorlix_oversampling

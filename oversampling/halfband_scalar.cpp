@@ -23,9 +23,22 @@ void downRun(const float* side, const float* centre, float* out, uint32_t frames
     for (uint32_t i = 0; i < frames; ++i) out[i] = decimatedSample<Stage>(mid + i, centre[i]);
 }
 
+void take(float* line, const float* from, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) line[i] = flushed(from[i]);
+}
+
+void split(float* first, float* second, const float* from, uint32_t pairs) {
+    for (uint32_t i = 0; i < pairs; ++i) {
+        first[i] = flushed(from[2 * i]);
+        second[i] = flushed(from[2 * i + 1]);
+    }
+}
+
 constexpr HalfbandRuns kScalarRuns = {
     {upRun<Stage1>, upRun<Stage2>, upRun<Stage3>},
     {downRun<Stage1>, downRun<Stage2>, downRun<Stage3>},
+    take,
+    split,
 };
 
 }  // namespace

@@ -30,6 +30,12 @@ struct LanesSse2 {
         _mm_storeu_ps(p, _mm_unpacklo_ps(even, odd));
         _mm_storeu_ps(p + 4, _mm_unpackhi_ps(even, odd));
     }
+    static void deinterleave(const float* p, V& even, V& odd) {
+        const V a = _mm_loadu_ps(p);
+        const V b = _mm_loadu_ps(p + 4);
+        even = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        odd = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    }
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "halfband_bodies.h"
-#include "halfband_definition.h"
 
 namespace vorlix_oversampling {
 
@@ -47,20 +46,6 @@ constexpr uint32_t highRateDelay(int factor) {
 static_assert(highRateDelay(2) % 2 == 0 && highRateDelay(4) % 4 == 0 && highRateDelay(8) % 8 == 0,
               "each factor's delay is a whole number of base-rate samples");
 static_assert(highRateDelay(4) / 4 <= 48, "factor 4 keeps within 48 samples of latency");
-
-void flushInto(float* line, const float* from, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) line[i] = flushed(from[i]);
-}
-
-// Pairs (a, b) of `from` to the side and centre lines: b to the side where
-// the stage is late, else a.
-void splitInto(float* side, float* centre, const float* from, uint32_t pairs, bool late) {
-    const uint32_t toSide = late ? 1 : 0;
-    for (uint32_t i = 0; i < pairs; ++i) {
-        side[i] = flushed(from[2 * i + toSide]);
-        centre[i] = flushed(from[2 * i + 1 - toSide]);
-    }
-}
 
 // After a pass the line's last kHistory samples become the history.
 void keepHistory(float* line, uint32_t history, uint32_t consumed) {
@@ -135,7 +120,7 @@ void Oversampler::up(const float* in, float* high, uint32_t frames) noexcept {
     const int stages = stagesOf(factor_);
     for (uint32_t done = 0; done < frames; done += kPieceFrames) {
         const uint32_t piece = frames - done < kPieceFrames ? frames - done : kPieceFrames;
-        flushInto(cascade_->up[0] + kHistory[0], in + done, piece);
+        runs.take(cascade_->up[0] + kHistory[0], in + done, piece);
         for (int s = 0; s < stages; ++s) {
             const uint32_t inputs = piece << s;
             float* to = s + 1 == stages ? high + done * static_cast<uint32_t>(factor_)
@@ -160,7 +145,11 @@ void Oversampler::down(const float* high, float* out, uint32_t frames) noexcept 
         for (int s = stages - 1; s >= 0; --s) {
             const uint32_t outputs = piece << s;
             const bool late = lateStage(factor_, s);
-            splitInto(cascade_->side[s] + kHistory[s], cascade_->centre[s] + kHistory[s], from, outputs, late);
+            // Pairs of the input to the two lines: the second of each to
+            // the side taps where the stage is late, else the first.
+            float* side = cascade_->side[s] + kHistory[s];
+            float* centreLine = cascade_->centre[s] + kHistory[s];
+            runs.split(late ? centreLine : side, late ? side : centreLine, from, outputs);
             // The centre tap meets the other phase K samples before the
             // newest pair (K - 1 where late).
             const float* centre = cascade_->centre[s] + kHistory[s] - kSideTaps[s] + (late ? 1 : 0);

@@ -80,7 +80,7 @@ std::vector<float> shapedSine(const SineCase& sine, int factor, const Shaper& sh
     return out;
 }
 
-Aliasing aliasingOf(const std::vector<float>& output, const SineCase& sine) {
+Aliasing aliasingOf(const std::vector<float>& output, const SineCase& sine, double bandTop) {
     const uint32_t n = kWindowLength;
     const std::vector<double> window = blackmanHarris(n);
     std::vector<std::complex<double>> spectrum(n);
@@ -108,8 +108,10 @@ Aliasing aliasingOf(const std::vector<float>& output, const SineCase& sine) {
     for (int harmonic = 2; harmonic * sine.frequency < sine.sampleRate / 2.0; ++harmonic) {
         setAside(harmonic * binOfFundamental);
     }
+    const int64_t lastBin = bandTop > 0.0 ? std::min<int64_t>(bins - 1, static_cast<int64_t>(bandTop / sine.sampleRate * n))
+                                          : bins - 1;
     double rest = 0.0;
-    for (int64_t k = 0; k < bins; ++k) {
+    for (int64_t k = 0; k <= lastBin; ++k) {
         if (counted[static_cast<size_t>(k)]) rest += power[static_cast<size_t>(k)];
     }
     // A full-scale sine's fundamental through the same window, for the level.

@@ -36,8 +36,8 @@ std::vector<float> sineSamples(const SineCase& sine);
 std::vector<float> shapedSine(const SineCase& sine, int factor, const Shaper& shaper, uint32_t blockFrames = 1024);
 
 // The measure of the last kWindowLength samples of `output`, a sine at
-// sine.frequency.
-Aliasing aliasingOf(const std::vector<float>& output, const SineCase& sine);
+// sine.frequency; with `bandTop` (Hz), of what lies below it only.
+Aliasing aliasingOf(const std::vector<float>& output, const SineCase& sine, double bandTop = 0.0);
 
 // The level (dB against 1) and phase (radians) of the component at
 // `frequency` of `samples`, by a least-squares fit of a sine and a cosine

@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "halfband_bodies.h"
@@ -94,6 +96,8 @@ struct InputClass {
     uint32_t specialEvery;  // 0: none
 };
 
+void PrintTo(const InputClass& c, std::ostream* os) { *os << c.name; }
+
 class Bodies : public ::testing::TestWithParam<InputClass> {};
 
 TEST_P(Bodies, UpRunsGiveTheDefinitionsBits) {
@@ -137,6 +141,38 @@ TEST_P(Bodies, DownRunsGiveTheDefinitionsBits) {
                     const Comparison c = compare(got, expected, offset, frames);
                     ASSERT_EQ(c.wrong, 0) << frames << " frames at offset " << offset;
                     ASSERT_EQ(c.stray, 0) << frames << " frames at offset " << offset;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(Bodies, TakeAndSplitFlushEverySampleIntoTheLines) {
+    for (const BodyUnderTest& body : bodiesUnderTest()) {
+        SCOPED_TRACE(body.name);
+        for (uint32_t count = 0; count <= kMaxFrames; ++count) {
+            for (uint32_t offset = 0; offset <= kMaxOffset; ++offset) {
+                const std::vector<float> from = inputs(kMaxOffset + 2 * kMaxFrames, count * 17 + offset, GetParam().specialEvery);
+                std::vector<float> expected(kMaxOffset + kMaxFrames + 8, floatOf(kSentinel));
+                std::vector<float> line = expected;
+                for (uint32_t i = 0; i < count; ++i) expected[offset + i] = flushed(from[offset + i]);
+                body.runs->take(line.data() + offset, from.data() + offset, count);
+                Comparison c = compare(line, expected, offset, count);
+                ASSERT_EQ(c.wrong, 0) << "take " << count << " at offset " << offset;
+                ASSERT_EQ(c.stray, 0) << "take " << count << " at offset " << offset;
+
+                std::vector<float> expectedFirst(expected.size(), floatOf(kSentinel)), expectedSecond = expectedFirst;
+                std::vector<float> first = expectedFirst, second = expectedFirst;
+                const uint32_t pairs = count / 2;
+                for (uint32_t i = 0; i < pairs; ++i) {
+                    expectedFirst[offset + i] = flushed(from[2 * i]);
+                    expectedSecond[offset + i] = flushed(from[2 * i + 1]);
+                }
+                body.runs->split(first.data() + offset, second.data() + offset, from.data(), pairs);
+                for (const auto& [got, want] : {std::pair{&first, &expectedFirst}, std::pair{&second, &expectedSecond}}) {
+                    c = compare(*got, *want, offset, pairs);
+                    ASSERT_EQ(c.wrong, 0) << "split " << pairs << " at offset " << offset;
+                    ASSERT_EQ(c.stray, 0) << "split " << pairs << " at offset " << offset;
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "halfband_bodies.h"
@@ -153,16 +154,18 @@ struct Golden {
     uint64_t out;
 };
 constexpr Golden kGolden[] = {
-    {2, 0xf5b1a1e78e0fdceeull, 0x7de7372006a0445full},
-    {4, 0x2c4c12451d768dffull, 0x0d5d0169c357d368ull},
-    {8, 0x4420fb5c0620db23ull, 0x4d8e96f777a54ff8ull},
+    {2, 0x44543fe1514ebebdull, 0x6aa90112f72cd047ull},
+    {4, 0x8d637a0c92e981deull, 0x05d5e37d747358baull},
+    {8, 0xad6e7a21a00b7ad6ull, 0x72f0d325c836e2a2ull},
 };
 
 TEST(SameBits, EveryBodyGivesTheGoldenChecksumsOfEachFactor) {
     const std::vector<float> x = fixedSignal();
+    std::string checked;  // which bodies this machine ran, in the test's XML report
     for (HalfbandBody body : {HalfbandBody::Scalar, HalfbandBody::Sse2, HalfbandBody::Avx2}) {
         BodyInUse inUse(body);
         if (!inUse.used()) continue;
+        checked += std::string(checked.empty() ? "" : " ") + halfbandBodyName(body);
         for (const Golden& golden : kGolden) {
             SCOPED_TRACE(::testing::Message() << halfbandBodyName(body) << ", factor " << golden.factor);
             const ChainRun run = runChain(golden.factor, x);
@@ -173,6 +176,7 @@ TEST(SameBits, EveryBodyGivesTheGoldenChecksumsOfEachFactor) {
             EXPECT_EQ(out.value(), golden.out) << std::hex << "0x" << out.value();
         }
     }
+    RecordProperty("bodies", checked);
 }
 
 TEST(SameBits, BlockSizesDoNotChangeTheSamples) {
