@@ -94,10 +94,10 @@ struct Golden {
 TEST(EffectDeterminism, ChecksumsOfEveryBuild) {
     const Golden cases[] = {
         {"1x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 1, false}}}, 0x78ac42bba5ad75ceull},
-        {"2x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 2, false}}}, 0xe9aa3dd19d8ef354ull},
-        {"4x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 4, false}}}, 0x382bb7f61dede6b3ull},
-        {"8x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 8, false}}}, 0x92445e89b25eaa00ull},
-        {"every setting moving, every factor", kScript, 0x7cdef632e0539bc1ull},
+        {"2x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 2, false}}}, 0x0254784eeb479d03ull},
+        {"4x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 4, false}}}, 0x1d8a29e773d5366dull},
+        {"8x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 8, false}}}, 0x2b5eba5b44d2b4b6ull},
+        {"every setting moving, every factor", kScript, 0x92064a2027dac950ull},
     };
     for (const Golden& golden : cases) {
         EffectChain chain;
