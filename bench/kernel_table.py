@@ -42,9 +42,11 @@ def main(path, stat_name, baseline):
     for i in inputs:
         for n in blocks:
             lit = samples.get((i, baseline, n))
-            if not lit:
+            if not lit and not any(samples.get((i, k, n)) for k in others):
                 continue
-            base = stat(lit)
+            # A row may lack the baseline (a variant that only some rows
+            # run): its cells then stand alone.
+            base = stat(lit) if lit else None
             cells = []
             for k in others:
                 v = samples.get((i, k, n))
@@ -52,8 +54,8 @@ def main(path, stat_name, baseline):
                     cells.append("-")
                     continue
                 ns = stat(v)
-                cells.append(f"{ns:.3f} ({base / ns:.2f}x)")
-            print(f"| {i} | {n} | {base:.3f} | " + " | ".join(cells) + " |")
+                cells.append(f"{ns:.3f} ({base / ns:.2f}x)" if base else f"{ns:.3f}")
+            print(f"| {i} | {n} | " + (f"{base:.3f}" if base else "-") + " | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
-// What the processor and the operating system let the kernel use.
+// What the processor and the operating system let the kernel and the
+// oversampler use.
 #pragma once
 
 namespace vorlix {

@@ -51,7 +51,8 @@ unsigned detectFeatures() { return kAsked; }
 #endif
 
 // CPUID is slow (under a hypervisor it traps), so the processor is asked
-// once; the kernel's chooser asks while the library is loaded.
+// once; the choosers of the kernel and the oversampler ask while the library
+// is loaded.
 unsigned features() {
     unsigned known = cachedFeatures.load(std::memory_order_relaxed);
     if (known == 0) {
