@@ -85,10 +85,10 @@ void writeParameter(std::ostream& out, const Parameter& p, unsigned index, bool 
         properties.push_back("lv2:integer");
         properties.push_back("lv2:enumeration");
     }
-    if (p.scale == Scale::toggle) {
-        properties.push_back("lv2:integer");
-        properties.push_back("lv2:toggled");
-    }
+    // A toggle is an integer 0 or 1, not lv2:toggled: GStreamer's LV2
+    // elements make a toggled port a boolean that starts false whatever its
+    // default, which for the enabled port would be bypassed.
+    if (p.scale == Scale::toggle) properties.push_back("lv2:integer");
     if (!properties.empty()) {
         out << " ;\n\t\tlv2:portProperty ";
         for (size_t k = 0; k < properties.size(); ++k) out << (k == 0 ? "" : " ,\n\t\t\t") << properties[k];
