@@ -162,7 +162,7 @@ double phaseDelay(SaturatorCore& core, double hertz) {
     const Signal output = runSignals(core, {input}, 1024)[0];
     const auto c = vorlix_oversampling::measure::componentAt(output.data() + kSettle, kFit, hertz, kRate);
     double lag = 2.0 * kPi * hertz * kSettle / kRate - c.phase;
-    lag -= 2.0 * kPi * std::floor(lag / (2.0 * kPi));
+    lag -= 2.0 * kPi * std::round(lag / (2.0 * kPi));  // within half a period either way
     return lag / (2.0 * kPi * hertz) * kRate;
 }
 
