@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"hexadecimal float threshold", "render $D/in.wav $D/out.wav --thresh 0x1p-2", 2, "wants a decimal number"},
         BadCase{"rate below float", "render $D/in.wav $D/out.wav --rate 1e-46", 2, "--rate must fit a 32-bit float"},
         BadCase{"rate past float", "render $D/in.wav $D/out.wav --rate 1e40", 2, "--rate must fit"},
+        BadCase{"rate past float at the quality's factor", "render $D/in.wav $D/out.wav --rate 1e38 --quality 8x", 2,
+                "--rate 1e38 times 8 (the quality's factor) is past the largest 32-bit float"},
         BadCase{"rate zero", "render $D/in.wav $D/out.wav --rate 0", 2, "--rate must be a positive number"},
         BadCase{"quality not one of the choices", "render $D/in.wav $D/out.wav --quality 3x", 2,
                 "--quality wants exact, 2x, 4x or 8x, not \"3x\""},

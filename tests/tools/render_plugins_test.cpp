@@ -20,7 +20,7 @@
 #include "clap/ext/latency.h"
 #include "clap_host.h"
 #include "effect_chain.h"
-#include "module_channel.h"
+#include "plugin_core.h"
 #include "tool_runner.h"
 
 namespace tool_test {
@@ -70,49 +70,6 @@ long firstDifference(const std::vector<float>& got, const std::vector<float>& wa
     return -1;
 }
 
-// The plug-ins' core for `channels` channels at a setting: the chain with
-// one module instance per channel as its shaper, made through the module's
-// own entry points.
-class PluginCore {
-public:
-    PluginCore(int channels, const Setting& setting) : channels_(channels) {
-        vorlix_effect::Shaper shapers[2];
-        for (int c = 0; c < channels; ++c) {
-            ok_ = modules_[c].open(kRate) && ok_;
-            shapers[c] = {&modules_[c], shape};
-        }
-        chain_.setFactor(factorOf(setting.choice));
-        chain_.setDrive(setting.drive);
-        chain_.setOutput(setting.output);
-        chain_.setMix(setting.mix / 100.0f);
-        ok_ = ok_ && chain_.prepare(kRate, 4096, channels, shapers);
-    }
-    bool ok() const { return ok_; }
-    uint32_t latency() const { return chain_.latency(); }
-
-    // Frames [from, to) of every channel at `threshold`.
-    void run(std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, uint32_t from, uint32_t to,
-             float threshold) {
-        const float* inputs[2] = {};
-        float* outputs[2] = {};
-        for (int c = 0; c < channels_; ++c) {
-            inputs[c] = in[static_cast<size_t>(c)].data();
-            outputs[c] = out[static_cast<size_t>(c)].data();
-        }
-        chain_.run(inputs, outputs, from, to, threshold);
-    }
-
-private:
-    static void shape(void* context, const float* in, float* out, uint32_t frames, float threshold) {
-        static_cast<vorlix_adapter::ModuleChannel*>(context)->process(in, &threshold, out, frames);
-    }
-
-    int channels_;
-    bool ok_ = true;
-    vorlix_adapter::ModuleChannel modules_[2];
-    vorlix_effect::EffectChain chain_;
-};
-
 // What the plug-ins give for `in` (channel by channel) run in blocks of
 // `block` frames, each at the threshold thresholdAt(its first frame): the
 // input and `latency` frames of silence after it, the first `latency`
@@ -135,6 +92,19 @@ std::vector<float> alignedOutput(const std::vector<std::vector<float>>& in, uint
     for (size_t k = 0; k < frames; ++k)
         for (size_t c = 0; c < channels; ++c) interleaved[k * channels + c] = out[c][k + latency];
     return interleaved;
+}
+
+CoreSetting coreSetting(const Setting& s) { return {s.choice, s.drive, s.output, s.mix}; }
+
+void runCore(PluginCore& core, std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, uint32_t from,
+             uint32_t to, float threshold) {
+    const float* inputs[2] = {};
+    float* outputs[2] = {};
+    for (size_t c = 0; c < in.size(); ++c) {
+        inputs[c] = in[c].data();
+        outputs[c] = out[c].data();
+    }
+    core.run(inputs, outputs, from, to, threshold);
 }
 
 AudioData inputFile(int channels, size_t frames) {
@@ -184,12 +154,12 @@ TEST_P(RenderEqualsThePlugins, CoreAtAConstantThreshold) {
     const std::string dir = scratchDirectory("plugins-core");
     for (int channels : {1, 2}) {
         const AudioData in = inputFile(channels, 20000);
-        PluginCore core(channels, setting);
+        PluginCore core(channels, kRate, coreSetting(setting));
         ASSERT_TRUE(core.ok());
         ASSERT_EQ(core.latency(), vorlix_effect::EffectChain::latencyOf(factorOf(setting.choice)));
         const std::vector<float> want =
             alignedOutput(channelsOf(in), core.latency(), 480, [&](auto& padded, auto& out, uint32_t from, uint32_t to) {
-                core.run(padded, out, from, to, 0.5f);
+                runCore(core, padded, out, from, to, 0.5f);
             });
         const std::vector<float> got = rendered(dir, in, " --thresh 0.5" + settingOptions(setting));
         EXPECT_EQ(firstDifference(got, want), -1) << channels << " channels";
@@ -209,11 +179,11 @@ TEST_P(RenderEqualsThePlugins, CoreWithAThresholdFile) {
     thresholds.rate = kRate;
     for (size_t k = 0; k < 6100; ++k) thresholds.samples.push_back(0.2f + 0.6f * static_cast<float>((k * 7919) % 1000) / 1000.0f);
     ASSERT_TRUE(writeAudioFile(dir + "/t.wav", thresholds));
-    PluginCore core(2, setting);
+    PluginCore core(2, kRate, coreSetting(setting));
     ASSERT_TRUE(core.ok());
     const std::vector<float> want =
         alignedOutput(channelsOf(in), core.latency(), block, [&](auto& padded, auto& out, uint32_t from, uint32_t to) {
-            core.run(padded, out, from, to, thresholds.samples[from]);
+            runCore(core, padded, out, from, to, thresholds.samples[from]);
         });
     const std::vector<float> got = rendered(dir, in, " --thresh-file t.wav --block 100" + settingOptions(setting));
     EXPECT_EQ(firstDifference(got, want), -1);

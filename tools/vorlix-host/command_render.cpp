@@ -54,6 +54,9 @@ int runRender(const Options& options) {
     const float moduleRate = options.singleFloat("rate", 0.0f);
     if (options.has("rate") && !(moduleRate > 0.0f)) throw UsageError("--rate must be a positive number");
     const EffectSettings effect = readEffectSettings(options);
+    if (options.has("rate") && !std::isfinite(moduleRate * static_cast<float>(effect.factor)))
+        throw UsageError("--rate " + options.text("rate") + " times " + std::to_string(effect.factor) +
+                         " (the quality's factor) is past the largest 32-bit float");
 
     OutputTarget target(outPath);
     vorlix_host::ModuleLibrary library;
