@@ -1,40 +1,35 @@
 #include "plugin_core.h"
 
-#include "effect_chain.h"
-#include "module_channel.h"
+#include "saturator_core.h"
 
 namespace tool_test {
 
+namespace a = vorlix_adapter;
+
 struct PluginCore::Parts {
-    static void shape(void* context, const float* in, float* out, uint32_t frames, float threshold) {
-        static_cast<vorlix_adapter::ModuleChannel*>(context)->process(in, &threshold, out, frames);
-    }
-    vorlix_adapter::ModuleChannel modules[2];
-    vorlix_effect::EffectChain chain;
-    bool ok = true;
+    explicit Parts(int channels) : core(channels) {}
+    a::SaturatorCore core;
+    bool ok = false;
 };
 
-PluginCore::PluginCore(int channels, double sampleRate, const CoreSetting& setting) : parts_(new Parts) {
-    vorlix_effect::Shaper shapers[2];
-    for (int c = 0; c < channels && c < 2; ++c) {
-        parts_->ok = parts_->modules[c].open(sampleRate) && parts_->ok;
-        shapers[c] = {&parts_->modules[c], Parts::shape};
-    }
-    parts_->chain.setFactor(1 << setting.quality);
-    parts_->chain.setDrive(setting.drive);
-    parts_->chain.setOutput(setting.output);
-    parts_->chain.setMix(setting.mix / 100.0f);
-    parts_->ok = parts_->ok && parts_->chain.prepare(sampleRate, 4096, channels, shapers);
+PluginCore::PluginCore(int channels, double sampleRate, const CoreSetting& setting) : parts_(new Parts(channels)) {
+    // In the table's units, as a format hands on what its host sent.
+    parts_->core.set(a::kQuality, setting.quality);
+    parts_->core.set(a::kDrive, setting.drive);
+    parts_->core.set(a::kOutput, setting.output);
+    parts_->core.set(a::kMix, setting.mix);
+    parts_->ok = parts_->core.open(sampleRate, 4096);
 }
 
 PluginCore::~PluginCore() = default;
 
 bool PluginCore::ok() const { return parts_->ok; }
 
-uint32_t PluginCore::latency() const { return parts_->chain.latency(); }
+uint32_t PluginCore::latency() const { return parts_->core.latency(); }
 
 void PluginCore::run(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to, float threshold) {
-    parts_->chain.run(inputs, outputs, from, to, threshold);
+    parts_->core.set(a::kThreshold, threshold);
+    parts_->core.run(inputs, outputs, from, to);
 }
 
 }  // namespace tool_test

@@ -3,8 +3,8 @@
 // frames of silence are run after the input: render drives the module
 // library it loaded through host/, the plug-ins drive the module linked
 // into them through its own entry points, and both run it inside the same
-// effect chain. Judged against the plug-ins' core (the chain around the
-// module's entry points, as every format runs it) at every quality, with
+// effect chain. Judged against the plug-ins' core (the adapter's
+// SaturatorCore, which every format runs) at every quality, with
 // Drive, Output and Mix, mono and stereo, with a threshold file whose steps
 // land on render's blocks; and against the CLAP plug-in itself loaded
 // through our CLAP host, once it offers those parameters.
@@ -46,7 +46,8 @@ const Setting kSettings[] = {
     {"x8", "8x", 3, 6.0f, -6.0f, 100.0f},
     {"x8_at_the_ends_mix_37", "8x", 3, 36.0f, -36.0f, 37.0f},
     {"x2_below_unity_mix_99_9", "2x", 1, -24.0f, 24.0f, 99.9f},
-    {"exact_with_gains_and_mix", "exact", 0, 3.5f, -1.25f, 62.5f},
+    {"exact_with_gains_and_mix_33_3", "exact", 0, 3.5f, -1.25f, 33.3f},
+    {"x4_mix_4_5", "4x", 2, 0.0f, 0.0f, 4.5f},
 };
 
 // A signal that reaches past the threshold, with quiet stretches between.

@@ -54,8 +54,8 @@ int runRender(const Options& options) {
     const float moduleRate = options.singleFloat("rate", 0.0f);
     if (options.has("rate") && !(moduleRate > 0.0f)) throw UsageError("--rate must be a positive number");
     const EffectSettings effect = readEffectSettings(options);
-    if (options.has("rate") && !std::isfinite(moduleRate * static_cast<float>(effect.factor)))
-        throw UsageError("--rate " + options.text("rate") + " times " + std::to_string(effect.factor) +
+    if (options.has("rate") && !std::isfinite(moduleRate * static_cast<float>(effect.factor())))
+        throw UsageError("--rate " + options.text("rate") + " times " + std::to_string(effect.factor()) +
                          " (the quality's factor) is past the largest 32-bit float");
 
     OutputTarget target(outPath);
@@ -196,21 +196,22 @@ int runRender(const Options& options) {
     std::fprintf(report, "format     %s, %s%s\n", typeName(output.format()).c_str(), sampleTypeName(output.format()).c_str(),
                  output.becameRf64() ? " (the input's header says its audio outgrows the 4 GiB a WAV holds)" : "");
     if (!shortfall.empty()) std::fprintf(report, "input      cut short: %s\n", shortfall.c_str());
-    const double sentRate = static_cast<double>(rate) * effect.factor;
+    const double sentRate = static_cast<double>(rate) * effect.factor();
     if (options.has("rate")) {
         std::fprintf(report, "rate       %g Hz sent to the module", sentRate);
-        if (effect.factor > 1) std::fprintf(report, " (%g Hz at %s)", static_cast<double>(rate), effect.quality.c_str());
+        if (effect.factor() > 1)
+            std::fprintf(report, " (%g Hz at %s)", static_cast<double>(rate), effect.text(vorlix_adapter::kQuality).c_str());
         std::fputc('\n', report);
     }
     std::fprintf(report, "threshold  %s\n", thresholdText.c_str());
     if (effect.given) {
-        if (effect.factor > 1)
-            std::fprintf(report, "quality    %s, the module at %g Hz\n", effect.quality.c_str(), sentRate);
+        if (effect.factor() > 1)
+            std::fprintf(report, "quality    %s, the module at %g Hz\n", effect.text(vorlix_adapter::kQuality).c_str(), sentRate);
         else
-            std::fprintf(report, "quality    %s, the module at the file's rate\n", effect.quality.c_str());
-        std::fprintf(report, "drive      %s\n", effect.text(EffectSettings::kDrive).c_str());
-        std::fprintf(report, "output     %s\n", effect.text(EffectSettings::kOutput).c_str());
-        std::fprintf(report, "mix        %s\n", effect.text(EffectSettings::kMix).c_str());
+            std::fprintf(report, "quality    %s, the module at the file's rate\n", effect.text(vorlix_adapter::kQuality).c_str());
+        std::fprintf(report, "drive      %s\n", effect.text(vorlix_adapter::kDrive).c_str());
+        std::fprintf(report, "output     %s\n", effect.text(vorlix_adapter::kOutput).c_str());
+        std::fprintf(report, "mix        %s\n", effect.text(vorlix_adapter::kMix).c_str());
         if (latency > 0)
             std::fprintf(report, "latency    %u frames, taken off the front and run out at the end\n", latency);
         else
@@ -221,7 +222,7 @@ int runRender(const Options& options) {
                  isLossy(outputType) ? " (measured before encoding; the decoded file may differ)" : "");
     std::fprintf(report, "clipped    %.2f%% of %s samples are at +-T\n",
                  moduleSamples > 0 ? 100.0 * static_cast<double>(clipped) / static_cast<double>(moduleSamples) : 0.0,
-                 effect.atIdentity() ? "output" : "the module's");
+                 effect.atDefaults() ? "output" : "the module's");
     if (seconds > 0.0)
         std::fprintf(report, "time       %.3f ms per second of audio per channel\n",
                      1000.0 * std::chrono::duration<double>(busy).count() / seconds / perChannel);

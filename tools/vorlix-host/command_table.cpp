@@ -5,6 +5,9 @@
 #include <string>
 
 #include "commands.h"
+#if VORLIX_HOST_WITH_SNDFILE
+#include "effect_settings.h"
+#endif
 #include "module_library.h"
 
 namespace vorlix_tool {
@@ -70,12 +73,10 @@ std::vector<CommandEntry> makeTable() {
           {"block", "N", "samples per processing call, 1 to 16777216 (default 1024)"},
           {"random-blocks", "SEED", "call sizes drawn from 1 to N, repeatably, with this seed (0 to 4294967295)"},
           {"rate", "HZ", "the sample rate sent to the module (default: the file's; OUT keeps the file's rate)"},
-          {"quality", "Q",
-           "exact (the module at the file's rate, its samples bit for bit: the default) or 2x, 4x, 8x (the module "
-           "oversampled that many times)"},
-          {"drive", "DB", "the gain before the module, -24 to 36 (default 0)"},
-          {"output", "DB", "the gain after the module, -36 to 24 (default 0)"},
-          {"mix", "PERCENT", "how much of the output is the module's, the rest the input: 0 to 100 (default 100)"},
+          {"quality", "Q", effectOptionHelp(vorlix_adapter::kQuality)},
+          {"drive", "DB", effectOptionHelp(vorlix_adapter::kDrive)},
+          {"output", "DB", effectOptionHelp(vorlix_adapter::kOutput)},
+          {"mix", "PERCENT", effectOptionHelp(vorlix_adapter::kMix)},
           {"format", "TYPE[:SAMPLE]", kFormatHelp},
           {"quiet", nullptr, "no report and no progress line"}},
          runRender, true, true},

@@ -1,73 +1,111 @@
 #include "effect_settings.h"
 
-#include <cctype>
-#include <cstdio>
+#include "parameter_text.h"
 
 namespace vorlix_tool {
 
+namespace a = vorlix_adapter;
+
 namespace {
 
-struct QualityChoice {
-    const char* text;
-    int factor;
-};
-const QualityChoice kQualities[] = {{"Exact", 1}, {"2x", 2}, {"4x", 4}, {"8x", 8}};
-
-bool sameWord(const std::string& a, const char* b) {
-    size_t k = 0;
-    for (; k < a.size() && b[k] != '\0'; ++k)
-        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k]))) return false;
-    return k == a.size() && b[k] == '\0';
+// The option of each setting.
+const char* optionOf(uint32_t id) {
+    switch (id) {
+        case a::kQuality: return "quality";
+        case a::kDrive: return "drive";
+        case a::kOutput: return "output";
+        default: return "mix";
+    }
 }
 
-std::string numberText(double value) {
+std::string valueText(uint32_t id, double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    return a::writeParameterText(id, value, text, sizeof text) ? text : "?";
+}
+
+// "exact, 2x, 4x or 8x", lower case as typed on a command line.
+std::string choicesText() {
+    std::string text;
+    const a::Parameter& quality = a::parameter(a::kQuality);
+    for (uint32_t k = 0; k <= quality.steps; ++k) {
+        std::string choice = quality.choices[k];
+        for (char& c : choice) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        text += (k == 0 ? "" : k == quality.steps ? " or " : ", ") + choice;
+    }
     return text;
 }
 
-float inRange(const Options& options, const char* name, float fallback, float least, float most, const char* unit) {
-    const double value = options.number(name, fallback);
-    if (!(value >= least && value <= most))
-        throw UsageError(std::string("--") + name + " wants a number from " + numberText(least) + " to " +
-                         numberText(most) + " (" + unit + "), not \"" + options.text(name) + "\"");
-    return static_cast<float>(value) + 0.0f;  // -0 is 0
+std::string rangeText(uint32_t id) {
+    const a::Parameter& p = a::parameter(id);
+    return valueText(id, p.minimum) + " to " + valueText(id, p.maximum) + " " + p.unit;
+}
+
+// A number of the setting's range, in the table's units; refused outside.
+double numberInRange(const Options& options, uint32_t id) {
+    const a::Parameter& p = a::parameter(id);
+    const std::string name = optionOf(id);
+    const double value = options.number(name, p.defaultValue);
+    if (!(value >= static_cast<double>(p.minimum) && value <= static_cast<double>(p.maximum)))
+        throw UsageError("--" + name + " wants a number from " + rangeText(id) + ", not \"" + options.text(name) + "\"");
+    return value + 0.0;  // -0 is 0
 }
 
 }  // namespace
 
 EffectSettings readEffectSettings(const Options& options) {
     EffectSettings settings;
-    settings.given = options.has("quality") || options.has("drive") || options.has("output") || options.has("mix");
-    if (options.has("quality")) {
-        const std::string text = options.text("quality");
-        const QualityChoice* found = nullptr;
-        for (const QualityChoice& choice : kQualities)
-            if (sameWord(text, choice.text)) found = &choice;
-        if (found == nullptr) throw UsageError("--quality wants exact, 2x, 4x or 8x, not \"" + text + "\"");
-        settings.quality = found->text;
-        settings.factor = found->factor;
+    for (uint32_t id : {a::kQuality, a::kDrive, a::kOutput, a::kMix}) {
+        if (!options.has(optionOf(id))) continue;
+        settings.given = true;
+        if (id == a::kQuality) {
+            double choice = 0.0;
+            if (!a::readParameterText(id, options.text("quality").c_str(), choice))
+                throw UsageError("--quality wants " + choicesText() + ", not \"" + options.text("quality") + "\"");
+            settings.values.set(id, choice);
+        } else {
+            settings.values.set(id, numberInRange(options, id));
+        }
     }
-    settings.drive = inRange(options, "drive", 0.0f, vorlix_effect::kDriveMinDecibels,
-                             vorlix_effect::kDriveMaxDecibels, "dB");
-    settings.output = inRange(options, "output", 0.0f, vorlix_effect::kOutputMinDecibels,
-                              vorlix_effect::kOutputMaxDecibels, "dB");
-    settings.mix = inRange(options, "mix", 100.0f, 0.0f, 100.0f, "%");
     return settings;
 }
 
+// As the plug-ins' core hands them on (format_adapter/saturator_core.cpp);
+// the tests hold render to that core's samples.
 void EffectSettings::applyTo(vorlix_effect::EffectChain& chain) const {
-    chain.setFactor(factor);
-    chain.setDrive(drive);
-    chain.setOutput(output);
-    chain.setMix(mix / 100.0f);
+    chain.setFactor(factor());
+    chain.setDrive(values.drive);
+    chain.setOutput(values.output);
+    chain.setMix(values.mix / 100.0f);
 }
 
-std::string EffectSettings::text(Setting setting) const {
-    const float value = setting == kDrive ? drive : setting == kOutput ? output : mix;
-    return numberText(value) + (setting == kMix ? " %" : " dB");
+bool EffectSettings::atDefaults() const {
+    const a::ParameterValues defaults;
+    for (uint32_t id : {a::kQuality, a::kDrive, a::kOutput, a::kMix})
+        if (values.get(id) != defaults.get(id)) return false;
+    return true;
 }
 
-bool EffectSettings::atIdentity() const { return factor == 1 && drive == 0.0f && output == 0.0f && mix == 100.0f; }
+std::string EffectSettings::text(uint32_t id) const {
+    const std::string unit = a::parameter(id).unit;
+    return valueText(id, values.get(id)) + (unit.empty() ? "" : " " + unit);
+}
+
+const char* effectOptionHelp(uint32_t id) {
+    static const std::string quality =
+        choicesText() + ": exact (the default) runs the module at the file's rate and gives its samples bit for bit, "
+        "the others oversampled that many times";
+    static const std::string drive = "the gain before the module, " + rangeText(a::kDrive) + " (default " +
+                                     valueText(a::kDrive, a::parameter(a::kDrive).defaultValue) + ")";
+    static const std::string output = "the gain after the module, " + rangeText(a::kOutput) + " (default " +
+                                      valueText(a::kOutput, a::parameter(a::kOutput).defaultValue) + ")";
+    static const std::string mix = "the share of the module's signal, the rest the input's, " + rangeText(a::kMix) +
+                                   " (default " + valueText(a::kMix, a::parameter(a::kMix).defaultValue) + ")";
+    switch (id) {
+        case a::kQuality: return quality.c_str();
+        case a::kDrive: return drive.c_str();
+        case a::kOutput: return output.c_str();
+        default: return mix.c_str();
+    }
+}
 
 }  // namespace vorlix_tool

@@ -14,8 +14,8 @@ int32_t RenderChannel::moduleBlock(int32_t block, int factor) {
 
 RenderChannel::RenderChannel(const vorlix_host::ModuleLibrary& library, const EffectSettings& settings,
                              float moduleRate, double hostRate, int32_t block)
-    : instance_(library, moduleRate * static_cast<float>(settings.factor), moduleBlock(block, settings.factor),
-                moduleBlock(block, settings.factor)) {
+    : instance_(library, moduleRate * static_cast<float>(settings.factor()), moduleBlock(block, settings.factor()),
+                moduleBlock(block, settings.factor())) {
     // Set before the first run, which starts at them: no move, no fade.
     settings.applyTo(chain_);
     const vorlix_effect::Shaper shaper{this, shape};
