@@ -141,7 +141,7 @@ TEST(RenderEffect, DefaultsGivenAreThePlainRender) {
     AudioData thresholds = noise(1, 5000, 1.0f, 8);
     for (float& t : thresholds.samples) t = 0.05f + std::fabs(t);
     ASSERT_TRUE(writeAudioFile(dir + "/t.wav", thresholds));
-    const std::set<std::string> settingLines = {"quality    Exact, the module at the file's rate", "drive      0 dB",
+    const std::set<std::string> settingLines = {"quality    Exact, the module at 48000 Hz", "drive      0 dB",
                                                 "output     0 dB", "mix        100 %", "latency    none"};
     for (const char* common : {" --thresh 0.3", " --thresh-file t.wav --random-blocks 4 --block 700"}) {
         const ToolRun plain = runTool("render in.wav plain.wav" + std::string(common) + library(), dir);

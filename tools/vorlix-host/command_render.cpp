@@ -98,8 +98,8 @@ int runRender(const Options& options) {
     BlockSizes sizes(maximum, randomBlocks, seed);
     const bool quiet = options.has("quiet");
     RenderProgress progress(input.claimedFrames(), fileRate, !quiet);
-    // Time inside the module: the file's own samples, and apart from them
-    // the settling silence after its end.
+    // Time inside the instances' effect: the file's own samples (and the
+    // filters' tail), and apart from them the settling silence after its end.
     std::chrono::steady_clock::duration busy{};
     std::chrono::steady_clock::duration settling{};
     auto timed = [](std::chrono::steady_clock::duration& total, auto&& work) {
@@ -108,9 +108,9 @@ int runRender(const Options& options) {
         total += std::chrono::steady_clock::now() - start;
     };
 
-    // One block of `frames` through every channel, written but for the
-    // first `latency` frames of the whole output: the output lines up with
-    // the input.
+    // One block of `count` frames through every channel, the file's (as read
+    // into `frames`) or silence, written but for the first `latency` frames
+    // of the whole output: the output lines up with the input.
     int64_t toDrop = latency;
     auto renderBlock = [&](int32_t count, bool fromFile) {
         thresholds->next(count, threshold);
@@ -118,6 +118,7 @@ int runRender(const Options& options) {
             for (int32_t k = 0; k < count; ++k)
                 in[static_cast<size_t>(k)] = fromFile ? frames[static_cast<size_t>(k) * channels + c] : 0.0f;
             timed(busy, [&] { instances[c]->run(in.data(), out.data(), count, threshold[0]); });
+            instances[c]->countOutput(out.data(), count, threshold[0]);
             for (int32_t k = 0; k < count; ++k) {
                 frames[static_cast<size_t>(k) * channels + c] = out[static_cast<size_t>(k)];
                 if (fromFile) levelsIn.add(in[static_cast<size_t>(k)]);
@@ -205,10 +206,7 @@ int runRender(const Options& options) {
     }
     std::fprintf(report, "threshold  %s\n", thresholdText.c_str());
     if (effect.given) {
-        if (effect.factor() > 1)
-            std::fprintf(report, "quality    %s, the module at %g Hz\n", effect.text(vorlix_adapter::kQuality).c_str(), sentRate);
-        else
-            std::fprintf(report, "quality    %s, the module at the file's rate\n", effect.text(vorlix_adapter::kQuality).c_str());
+        std::fprintf(report, "quality    %s, the module at %g Hz\n", effect.text(vorlix_adapter::kQuality).c_str(), sentRate);
         std::fprintf(report, "drive      %s\n", effect.text(vorlix_adapter::kDrive).c_str());
         std::fprintf(report, "output     %s\n", effect.text(vorlix_adapter::kOutput).c_str());
         std::fprintf(report, "mix        %s\n", effect.text(vorlix_adapter::kMix).c_str());

@@ -38,10 +38,15 @@ public:
     // The output's delay behind the input, in frames.
     uint32_t latency() const { return chain_.latency(); }
 
-    // Of the module's output samples so far, how many there
-    // were and how many sat at +-threshold (counted while counting is on;
-    // never for a threshold of 0).
+    // Of the module's output samples so far, how many there were and how
+    // many sat at +-threshold (never for a threshold of 0), counted while
+    // counting is on. At the defaults the output is the module's samples
+    // and countOutput() counts them there, after run(), as render always
+    // did (outside the time it reports); otherwise the shaper counts them
+    // at the high rate, before Output and Mix, and countOutput() does
+    // nothing.
     void countClipping(bool on) { counting_ = on; }
+    void countOutput(const float* out, int32_t count, float threshold);
     int64_t moduleSamples() const { return moduleSamples_; }
     int64_t clippedSamples() const { return clippedSamples_; }
 
@@ -51,10 +56,12 @@ public:
 
 private:
     static void shape(void* context, const float* in, float* out, uint32_t frames, float threshold);
+    void count(const float* samples, uint32_t frames, float threshold);
 
     SaturatorInstance instance_;
     vorlix_effect::EffectChain chain_;
     bool counting_ = true;
+    bool countsInShaper_;
     int64_t moduleSamples_ = 0;
     int64_t clippedSamples_ = 0;
 };
