@@ -1,9 +1,9 @@
 // render at the plug-ins' other settings (--quality, --drive, --output,
 // --mix): the output lines up with the input and has its length at every
 // quality, at Mix 0 % it is the input itself, its samples do not depend on
-// the blocks, each channel comes out as it would alone, the defaults given
-// out loud are the plain render byte for byte, and the report says what
-// ran. That the samples are the plug-ins' own is render_plugins_test.cpp's.
+// the blocks, each channel comes out as it would alone, pipes carry the
+// same samples, the defaults given out loud are the plain render byte for
+// byte, and the report says what ran. That the samples are the plug-ins' own is render_plugins_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +122,20 @@ TEST(RenderEffect, EachChannelAsItWouldBeAlone) {
         ASSERT_TRUE(writeAudioFile(dir + "/alone.wav", alone));
         EXPECT_EQ(firstDifference(rendered(dir, "alone.wav out.wav" + common).samples, want), -1) << "channel " << c;
     }
+}
+
+// Through pipes, from standard input to standard output, the samples of
+// the same render between files.
+TEST(RenderEffect, ThroughPipesAsBetweenFiles) {
+    const std::string dir = scratchDirectory("effect-pipes");
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", noise(2, 5000, 2.0f, 10)));
+    const std::string common = " --format au:float --thresh 0.5 --quality 8x --drive 3 --mix 60" + library();
+    ASSERT_EQ(runTool("render in.wav named.au --quiet" + common, dir).status, 0);
+    const ToolRun piped = runCommand("cd '" + dir + "' && { cat in.wav | '" + VORLIX_HOST_TOOL + "' render - -" + common +
+                                     " > piped.au; }");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.err.find("latency    47 frames"), std::string::npos) << piped.err;
+    EXPECT_EQ(runCommand("cmp '" + dir + "/named.au' '" + dir + "/piped.au'").status, 0);
 }
 
 // The report's lines but the timings, which vary from run to run.
