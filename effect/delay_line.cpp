@@ -47,4 +47,10 @@ void DelayLine::pass(const float* in, float* out, uint32_t frames, uint32_t dela
     writeAt_ = (writeAt_ + frames) & mask_;
 }
 
+void DelayLine::push(const float* in, uint32_t frames) noexcept {
+    if (ring_ == nullptr || frames == 0) return;
+    copyIn(in, writeAt_, frames);
+    writeAt_ = (writeAt_ + frames) & mask_;
+}
+
 }  // namespace vorlix_effect

@@ -25,6 +25,9 @@ public:
     // out[0..frames), the input of `delay` frames before (delay <= maxDelay).
     // `out` may equal `in`.
     void pass(const float* in, float* out, uint32_t frames, uint32_t delay) noexcept;
+    // Real-time: takes in[0..frames) as pass() does, for a while when the
+    // delayed signal is not wanted.
+    void push(const float* in, uint32_t frames) noexcept;
 
 private:
     void copyIn(const float* in, uint32_t at, uint32_t frames) noexcept;

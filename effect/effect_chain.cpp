@@ -94,6 +94,29 @@ uint32_t copy(const float* __restrict in, float* __restrict out, uint32_t frames
     return magnitudes;
 }
 
+// The two copies above with a gain on the way: the bits of scale() and then
+// the copy, in one pass.
+uint32_t copyScaledFlushed(const float* __restrict in, float* __restrict out, uint32_t frames, float gain) {
+    uint32_t magnitudes = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        uint32_t bits = bitsOf(in[i] * gain);
+        if ((bits & 0x7f800000u) == 0) bits &= 0x80000000u;
+        magnitudes |= bits & 0x7fffffffu;
+        out[i] = floatOf(bits);
+    }
+    return magnitudes;
+}
+
+uint32_t copyScaled(const float* __restrict in, float* __restrict out, uint32_t frames, float gain) {
+    uint32_t magnitudes = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float scaled = in[i] * gain;
+        magnitudes |= bitsOf(scaled) & 0x7fffffffu;
+        out[i] = scaled;
+    }
+    return magnitudes;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ preparing --
@@ -384,6 +407,8 @@ EffectChain::ChunkLevels EffectChain::levelsOfChunk(uint32_t frames) noexcept {
     levels.qualityMoves = !quality_.steady();
     if (levels.qualityMoves) quality_.fill(qualityLevels_, frames);
     levels.quality = 1.0f;
+    levels.dryRead = levels.mixMoves || levels.mix != 1.0f || levels.bypassMoves || levels.bypass == 1.0f;
+    levels.outputAtWrite = !levels.dryRead && !levels.qualityMoves && !levels.outputMoves;
     return levels;
 }
 
@@ -399,8 +424,9 @@ void EffectChain::runChunk(const float* const* inputs, float* const* outputs, ui
 }
 
 // The processed signal of one channel into channel.work, mixed with the dry
-// one and crossfaded for Bypass. A setting at its identity is left out, not
-// multiplied by one, so that it keeps every sample as it is.
+// one and crossfaded for Bypass; Output too, unless it is the last step,
+// which writeOutput then takes on its way out. A setting at its identity is
+// left out, not multiplied by one, so that it keeps every sample as it is.
 void EffectChain::processChannel(Channel& channel, const float* input, uint32_t frames, float threshold,
                                  const ChunkLevels& levels) noexcept {
     const float* driven = input;
@@ -423,17 +449,22 @@ void EffectChain::processChannel(Channel& channel, const float* input, uint32_t 
     }
     if (levels.outputMoves) {
         scaleInPlace(channel.work, frames, outputGains_);
-    } else if (levels.output != 1.0f) {
+    } else if (levels.output != 1.0f && !levels.outputAtWrite) {
         scaleInPlace(channel.work, frames, levels.output);
     }
 
     // In Exact the dry signal is the input itself, read here before any
     // output is written; the delay line fills again during the silence of a
     // change to an oversampled factor, which lasts longer than its delay.
+    // Unread, it is only kept up to date.
     const float* dry = input;
     if (oversampler != nullptr) {
-        channel.dry.pass(input, channel.delayed, frames, latencyOf(factor));
-        dry = channel.delayed;
+        if (levels.dryRead) {
+            channel.dry.pass(input, channel.delayed, frames, latencyOf(factor));
+            dry = channel.delayed;
+        } else {
+            channel.dry.push(input, frames);
+        }
     }
     if (levels.mixMoves) {
         mix(channel.work, dry, frames, mixAmounts_);
@@ -449,13 +480,23 @@ void EffectChain::processChannel(Channel& channel, const float* input, uint32_t 
     }
 }
 
-// channel.work at the Quality fade's level into `output`; in the oversampled
-// modes with every subnormal sample made a zero of its sign. Answers whether
-// every sample written was a zero.
+// channel.work at the Quality fade's level, or at Output's where that is
+// the last step, into `output`; in the oversampled modes with every
+// subnormal sample made a zero of its sign. The filters' own output has
+// none, so where nothing came after them a plain copy gives those bits.
+// Answers whether every sample written was a zero.
 bool EffectChain::writeOutput(Channel& channel, float* output, uint32_t frames, const ChunkLevels& levels) noexcept {
     if (levels.qualityMoves) fade(channel.work, frames, qualityLevels_);
-    const uint32_t magnitudes = quality_.factor() > 1 ? copyFlushed(channel.work, output, frames)
-                                                      : copy(channel.work, output, frames);
+    const bool oversampled = quality_.factor() > 1;
+    uint32_t magnitudes;
+    if (levels.outputAtWrite && levels.output != 1.0f) {
+        magnitudes = oversampled ? copyScaledFlushed(channel.work, output, frames, levels.output)
+                                 : copyScaled(channel.work, output, frames, levels.output);
+    } else if (oversampled && !levels.outputAtWrite) {
+        magnitudes = copyFlushed(channel.work, output, frames);
+    } else {
+        magnitudes = copy(channel.work, output, frames);
+    }
     return magnitudes == 0;
 }
 

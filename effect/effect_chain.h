@@ -136,6 +136,11 @@ private:
     struct ChunkLevels {
         bool driveMoves, outputMoves, mixMoves, bypassMoves, qualityMoves;
         float drive, output, mix, bypass, quality;
+        // Whether Mix or Bypass reads the dry signal over the chunk.
+        bool dryRead;
+        // Whether Output is the last step, applied as the chunk is written
+        // out (nothing after it: no dry signal read, no fade, not moving).
+        bool outputAtWrite;
     };
 
     vorlix_oversampling::Oversampler* oversamplerOf(Channel& channel, int factor) noexcept;

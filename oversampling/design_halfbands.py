@@ -43,8 +43,8 @@ LOUD_BAND_WEIGHT = 10.0
 # own rate is a short band, so they can be short.
 FIRST_TRANSITION_END = 1.0 - PASSBAND_EDGE
 STAGES = [
-    ("kStage1", 20, [(0.0, LOUD_BAND_EDGE), (LOUD_BAND_EDGE + 1e-4, PASSBAND_EDGE)], [LOUD_BAND_WEIGHT, 1.0]),
-    ("kStage2", 7, [(0.0, FIRST_TRANSITION_END / 2.0)], [1.0]),
+    ("kStage1", 18, [(0.0, LOUD_BAND_EDGE), (LOUD_BAND_EDGE + 1e-4, PASSBAND_EDGE)], [LOUD_BAND_WEIGHT, 1.0]),
+    ("kStage2", 6, [(0.0, FIRST_TRANSITION_END / 2.0)], [1.0]),
     ("kStage3", 4, [(0.0, FIRST_TRANSITION_END / 4.0)], [1.0]),
 ]
 

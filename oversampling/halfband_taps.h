@@ -17,15 +17,15 @@
 // float taps as they stand, frequencies as fractions of each stage's input
 // rate, which they assume nothing else about:
 //
-//  stage 1, 79 taps (K = 20), the transition band set by "flat to 20 kHz at
+//  stage 1, 71 taps (K = 18), the transition band set by "flat to 20 kHz at
 //    44.1 kHz": passband to 0.4535 (20 kHz at 44.1 kHz, 21.8 kHz at
-//    48 kHz), ripple +-0.0065 dB in one pass (+-0.013 dB up and down);
-//    stopband from 0.5465, at least 62.6 dB down; from 0.6875 (33 kHz at
+//    48 kHz), ripple +-0.0124 dB in one pass (+-0.025 dB up and down);
+//    stopband from 0.5465, at least 56.9 dB down; from 0.6875 (33 kHz at
 //    48 kHz, where the images of everything below 15 kHz land) at least
-//    82.7 dB down: the band below 0.3125 is weighted ten times in the design.
-//  stage 2, 27 taps (K = 7): passband to 0.2732 of its input rate 2 fs (the
-//    whole of stage 1's transition band), ripple +-0.00004 dB; stopband from
-//    0.7268, at least 108 dB down.
+//    76.9 dB down: the band below 0.3125 is weighted ten times in the design.
+//  stage 2, 23 taps (K = 6): passband to 0.2732 of its input rate 2 fs (the
+//    whole of stage 1's transition band), ripple +-0.0002 dB; stopband from
+//    0.7268, at least 94 dB down.
 //  stage 3, 15 taps (K = 4): passband to 0.1366 of its input rate 4 fs,
 //    ripple +-0.00002 dB; stopband from 0.8634, at least 117 dB down.
 //
@@ -37,15 +37,15 @@
 
 namespace vorlix_oversampling {
 
-constexpr float kStage1Side[20] = {
-    0.317778856f, -0.104529716f, 0.0610918701f, -0.0419549681f,
-    0.0309435222f, -0.0236544106f, 0.0184194688f, -0.014478852f,
-    0.0114235757f, -0.00899384171f, 0.00701613491f, -0.00538924616f,
-    0.00406851899f, -0.00303020421f, 0.00223582727f, -0.00162229605f,
-    0.00112456328f, -0.000706831866f, 0.000372256094f, -0.000150758395f};
-constexpr float kStage2Side[7] = {
-    0.311262429f, -0.0865883529f, 0.0358288027f, -0.0142551623f,
-    0.00476971036f, -0.00118149072f, 0.000165939869f};
+constexpr float kStage1Side[18] = {
+    0.317756832f, -0.104434133f, 0.060866151f, -0.0415785834f,
+    0.0304618534f, -0.0231436994f, 0.0179204904f, -0.0139658963f,
+    0.0108409161f, -0.00832572207f, 0.00632198574f, -0.00476646377f,
+    0.00357518508f, -0.0026375642f, 0.00185509992f, -0.00118270365f,
+    0.000635176373f, -0.000269764714f};
+constexpr float kStage2Side[6] = {
+    0.310167015f, -0.0838001817f, 0.0325121619f, -0.0115218302f,
+    0.00312811835f, -0.000494946318f};
 constexpr float kStage3Side[4] = {
     0.301015615f, -0.0634202585f, 0.0140950177f, -0.001691062f};
 
@@ -59,8 +59,8 @@ struct HalfbandStage {
     static constexpr float side(int j) { return kTaps[static_cast<unsigned>(j)]; }
 };
 
-using Stage1 = HalfbandStage<20, kStage1Side>;
-using Stage2 = HalfbandStage<7, kStage2Side>;
+using Stage1 = HalfbandStage<18, kStage1Side>;
+using Stage2 = HalfbandStage<6, kStage2Side>;
 using Stage3 = HalfbandStage<4, kStage3Side>;
 
 constexpr int kStages = 3;

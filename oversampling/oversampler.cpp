@@ -27,9 +27,9 @@ constexpr int stagesOf(int factor) { return factor == 8 ? 3 : factor == 4 ? 2 : 
 // whole delay a whole number of base-rate samples: with K taps a side, a
 // stage's way up and down is 2(2K-1) samples of its high rate (minus one
 // where it is late), and stage s's high rate is 2^s fs.
-//   factor 2: 78/2                    = 39
-//   factor 4: 77/2 (late) + 26/4       = 45
-//   factor 8: 78/2 + 25/4 (late) + 14/8 = 47
+//   factor 2: 70/2                    = 35
+//   factor 4: 69/2 (late) + 22/4       = 40
+//   factor 8: 70/2 + 21/4 (late) + 14/8 = 42
 constexpr bool lateStage(int factor, int stage) { return (factor == 4 && stage == 0) || (factor == 8 && stage == 1); }
 
 // The delay of `factor` in samples of its highest rate, from the design.

@@ -55,6 +55,32 @@ TEST(EffectAlignment, MixZeroAndBypassGiveTheInputDelayedBitForBit) {
     }
 }
 
+// While nothing reads the dry signal (Mix 100 %, no Bypass) the chain only
+// keeps its delay line up to date: a move to Bypass or to Mix 0 set later
+// blends in the input latency() frames late from its first frame (with a
+// shaper that changes nothing the processed signal is that too, within the
+// filters' ripple), and once the move is over gives it bit for bit.
+TEST(EffectAlignment, TheDrySignalUnreadForAWhileIsStillAligned) {
+    const Signal in = sine(1000.0, 0.5, 8000);
+    const uint32_t change = 3000, moveEnds = change + 960 + 1;  // 20 ms at 48 kHz
+    for (int factor : {2, 4, 8}) {
+        for (const Settings& later : {Settings{0, 0, 1, factor, true}, Settings{0, 0, 0, factor, false}}) {
+            SCOPED_TRACE(::testing::Message() << "factor " << factor << (later.bypass ? ", bypass" : ", mix 0"));
+            EffectChain chain;
+            prepare(chain, 1, unchangedShaper(), Settings{0, 0, 1, factor, false});
+            std::vector<Signal> signals = {in};
+            runScript(chain, signals, {{0, Settings{0, 0, 1, factor, false}}, {change, later}}, {333});
+            const uint32_t latency = chain.latency();
+            Signal expected(in.size(), 0.0f);
+            for (size_t i = latency; i < in.size(); ++i) expected[i] = in[i - latency];
+            double worst = 0.0;
+            for (size_t i = 1000; i < moveEnds; ++i) worst = std::fmax(worst, std::fabs(signals[0][i] - expected[i]));
+            EXPECT_LT(worst, 0.005);
+            EXPECT_EQ(firstDifference(expected, signals[0], moveEnds), -1);
+        }
+    }
+}
+
 double rms(const Signal& s, size_t from, size_t to) {
     double sum = 0.0;
     for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];

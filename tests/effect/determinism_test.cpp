@@ -94,10 +94,11 @@ struct Golden {
 TEST(EffectDeterminism, ChecksumsOfEveryBuild) {
     const Golden cases[] = {
         {"1x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 1, false}}}, 0x78ac42bba5ad75ceull},
-        {"2x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 2, false}}}, 0x0254784eeb479d03ull},
-        {"4x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 4, false}}}, 0x1d8a29e773d5366dull},
-        {"8x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 8, false}}}, 0x2b5eba5b44d2b4b6ull},
-        {"every setting moving, every factor", kScript, 0x92064a2027dac950ull},
+        {"2x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 2, false}}}, 0xd9cb8011f13e7b35ull},
+        {"4x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 4, false}}}, 0xad4a7e73cf86bf95ull},
+        {"4x, drive +6, output -6", {{0, Settings{6, -6, 1, 4, false}}}, 0x53913e899769b4ccull},
+        {"8x, drive +6, output -6, mix 0.7", {{0, Settings{6, -6, 0.7f, 8, false}}}, 0x1d601423f658df78ull},
+        {"every setting moving, every factor", kScript, 0x886ebf385caa7badull},
     };
     for (const Golden& golden : cases) {
         EffectChain chain;

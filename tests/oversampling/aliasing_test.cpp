@@ -1,7 +1,7 @@
 // The module's curve behind 4x, as the measure of the benchmarks takes it
 // (sines at amplitude 1.0, T = 0.5, 48 kHz): the aliasing held below the
 // targets of -60 dB at 9 kHz and -55 dB at 15 kHz with a margin (the
-// design gives -68.9 and -59.7), and the 15 kHz fundamental within 0.1 dB
+// design gives -67.9 and -60.3), and the 15 kHz fundamental within 0.1 dB
 // of the module's own at the base rate. The arithmetic is deterministic, so
 // these figures do not wander from run to run.
 #include <gtest/gtest.h>

@@ -107,9 +107,9 @@ TEST(Prepare, OffersFactorsOneTwoFourAndEightOnly) {
 
 TEST(Prepare, LatencyIsWholeSamplesAndWithinTheBudgetAtFourTimes) {
     EXPECT_EQ(Oversampler::latencyOf(1), 0u);
-    EXPECT_EQ(Oversampler::latencyOf(2), 39u);
-    EXPECT_EQ(Oversampler::latencyOf(4), 45u);
-    EXPECT_EQ(Oversampler::latencyOf(8), 47u);
+    EXPECT_EQ(Oversampler::latencyOf(2), 35u);
+    EXPECT_EQ(Oversampler::latencyOf(4), 40u);
+    EXPECT_EQ(Oversampler::latencyOf(8), 42u);
     EXPECT_LE(Oversampler::latencyOf(4), 48u);
     EXPECT_EQ(Oversampler::latencyOf(3), 0u);
 }
@@ -154,9 +154,9 @@ struct Golden {
     uint64_t out;
 };
 constexpr Golden kGolden[] = {
-    {2, 0x44543fe1514ebebdull, 0x6aa90112f72cd047ull},
-    {4, 0x8d637a0c92e981deull, 0x05d5e37d747358baull},
-    {8, 0xad6e7a21a00b7ad6ull, 0x72f0d325c836e2a2ull},
+    {2, 0x748f8c7e5c83f521ull, 0xeceb994cf0a42c32ull},
+    {4, 0xed7c05fdaf653cc3ull, 0x32049caac634263full},
+    {8, 0x1022872348fef629ull, 0x66523c282167903full},
 };
 
 TEST(SameBits, EveryBodyGivesTheGoldenChecksumsOfEachFactor) {

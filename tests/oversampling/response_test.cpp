@@ -23,9 +23,9 @@ constexpr uint32_t kFit = 8192;
 
 // The figures halfband_taps.h states, each with the little that float
 // arithmetic and the fit add.
-constexpr double kRoundTripRippleDb = 0.0131 + 0.0005;
-constexpr double kStopbandDb = 62.6 - 0.3;
-constexpr double kLoudBandImagesDb = 82.7 - 0.5;
+constexpr double kRoundTripRippleDb = 0.0247 + 0.0005;
+constexpr double kStopbandDb = 56.9 - 0.3;
+constexpr double kLoudBandImagesDb = 76.9 - 0.5;
 
 std::vector<float> sine(double frequency, size_t count, double sampleRate = 1.0) {
     std::vector<float> x(count);
