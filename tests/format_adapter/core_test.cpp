@@ -167,7 +167,7 @@ double phaseDelay(SaturatorCore& core, double hertz) {
 }
 
 TEST(CoreLatency, EachQualitysLatencyIsALowSinesDelayAndComesAtOnce) {
-    const uint32_t expected[] = {0, 39, 45, 47};
+    const uint32_t expected[] = {0, 35, 40, 42};
     for (int quality = 0; quality < 4; ++quality) {
         SaturatorCore core(1);
         core.set(kQuality, quality);

@@ -43,7 +43,7 @@ std::vector<ExpectedPort> expectedControls(bool cvThreshold) {
         {"quality", "Quality", "ControlPort", true, 0.0f, 3.0f, 0.0f, "",
          {kLv2 + "integer", kLv2 + "enumeration"}, "", {{0.0f, "Exact"}, {1.0f, "2x"}, {2.0f, "4x"}, {3.0f, "8x"}}},
         {"enabled", "Enabled", "ControlPort", true, 0.0f, 1.0f, 1.0f, "enabled", {kLv2 + "integer"}, "", {}},
-        {"latency", "Latency", "ControlPort", false, 0.0f, 47.0f, none, "latency",
+        {"latency", "Latency", "ControlPort", false, 0.0f, 42.0f, none, "latency",
          {kLv2 + "reportsLatency", kLv2 + "integer", kPortProps + "notOnGUI"}, "frame", {}},
     };
 }

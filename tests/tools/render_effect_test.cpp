@@ -134,7 +134,7 @@ TEST(RenderEffect, ThroughPipesAsBetweenFiles) {
     const ToolRun piped = runCommand("cd '" + dir + "' && { cat in.wav | '" + VORLIX_HOST_TOOL + "' render - -" + common +
                                      " > piped.au; }");
     ASSERT_EQ(piped.status, 0) << piped.err;
-    EXPECT_NE(piped.err.find("latency    47 frames"), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("latency    42 frames"), std::string::npos) << piped.err;
     EXPECT_EQ(runCommand("cmp '" + dir + "/named.au' '" + dir + "/piped.au'").status, 0);
 }
 
@@ -192,7 +192,7 @@ TEST(RenderEffect, ReportSaysWhatRan) {
         "drive      6 dB",
         "output     -6.5 dB",
         "mix        50 %",
-        "latency    47 frames, taken off the front and run out at the end",
+        "latency    42 frames, taken off the front and run out at the end",
         "settled    channel 1 after 1024 samples of silence",
         "settled    channel 2 after 1024 samples of silence"};
     for (const std::string& line : wanted)
