@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "clap/ext/thread-check.h"
 #include "clap_test.h"
 
 namespace clap_test {
@@ -108,43 +107,6 @@ TEST_P(ClapState, AStateLoadedWhileActiveIsAppliedOnTheNextBlockAndReported) {
     EXPECT_EQ(firstDifference(after.out[0], moduleOutput(after.in[0], 5.0f)), -1);
 }
 
-// A host offering the params extension, which counts the rescans asked of
-// it, and the thread check where `offersThreadCheck`; `onMainThread` is
-// what the check answers, and what a rescan records of its own thread.
-struct RescanHost {
-    RescanHost() {
-        host = {CLAP_VERSION_INIT, this, "vorlix rescan tests", "The Vorlix authors", "", "0",
-                extension,         noRequest, noRequest, requestCallback};
-        params = {rescan, clear, requestFlush};
-        threadCheck = {isMainThread, isAudioThread};
-    }
-    static RescanHost& of(const clap_host_t* host) { return *static_cast<RescanHost*>(host->host_data); }
-    static const void* extension(const clap_host_t* host, const char* id) {
-        if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &of(host).params;
-        if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0 && of(host).offersThreadCheck) return &of(host).threadCheck;
-        return nullptr;
-    }
-    static void rescan(const clap_host_t* host, clap_param_rescan_flags flags) {
-        of(host).rescans.push_back(flags);
-        if (!of(host).onMainThread) ++of(host).rescansElsewhere;
-    }
-    static void clear(const clap_host_t*, clap_id, clap_param_clear_flags) {}
-    static void requestFlush(const clap_host_t*) {}
-    static void noRequest(const clap_host_t*) {}
-    static void requestCallback(const clap_host_t* host) { ++of(host).callbacks; }
-    static bool isMainThread(const clap_host_t* host) { return of(host).onMainThread; }
-    static bool isAudioThread(const clap_host_t* host) { return !of(host).onMainThread; }
-
-    clap_host_t host;
-    clap_host_params_t params;
-    clap_host_thread_check_t threadCheck;
-    bool offersThreadCheck = false;
-    bool onMainThread = true;
-    std::vector<clap_param_rescan_flags> rescans;
-    int rescansElsewhere = 0;
-    int callbacks = 0;
-};
-
 // The threshold at 3 (by flush), then one state loaded: a changed value asks
 // for exactly one rescan of the values, active or not; the same value or a
 // refused state asks for none.
@@ -169,9 +131,9 @@ TEST_P(ClapState, ALoadThatChangesTheThresholdAsksTheHostToRescanTheValues) {
     for (bool offersThreadCheck : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (offersThreadCheck ? ", with thread check" : ""));
-            RescanHost host;
+            RecordingHost host;
             host.offersThreadCheck = offersThreadCheck;
-            Plugin plugin(file, GetParam(), &host.host);
+            Plugin plugin(file, GetParam(), host.record());
             ASSERT_TRUE(plugin.ok());
             EventList set;
             set.add(0, 3.0);
@@ -193,9 +155,9 @@ TEST_P(ClapState, ALoadThatChangesTheThresholdAsksTheHostToRescanTheValues) {
 // A host whose thread check says the load came on another thread: the
 // plug-in asks for a callback and rescans from on_main_thread, once.
 TEST_P(ClapState, ALoadOffTheMainThreadRescansFromTheMainThreadsCallback) {
-    RescanHost host;
+    RecordingHost host;
     host.offersThreadCheck = true;
-    Plugin plugin(file, GetParam(), &host.host);
+    Plugin plugin(file, GetParam(), host.record());
     ASSERT_TRUE(plugin.ok());
     host.onMainThread = false;
     ASSERT_TRUE(plugin.load(stateOf(2.0f)));

@@ -7,7 +7,8 @@
 // own objects are travesty's tables filled by name, so it shares no code
 // with the plug-in. The host's side of process allocates nothing (the
 // parameter changes are fixed arrays), so the allocation tests watch the
-// plug-in alone.
+// plug-in alone. ComponentHandler is the host's side of the edit
+// controller, which notes every edit and restart the plug-in asks for.
 #pragma once
 
 #include <cstdint>
@@ -68,9 +69,11 @@ private:
 double positionOf(double threshold);
 
 // Parameter changes for one block as a host hands them over, with room
-// fixed beforehand: queues of points, in the order added.
+// fixed beforehand (8 queues of 64 points): queues of points, in the order
+// added.
 class ParameterChanges {
 public:
+    static constexpr int32_t kQueues = 8;
     ParameterChanges();
     void add(int64_t offset, double position, v3_param_id id = 0);
     v3_param_changes** changes();
@@ -100,7 +103,7 @@ public:
 
 private:
     Face self_;
-    Queue queues_[4];
+    Queue queues_[kQueues];
     int32_t queueCount_ = 0;
 };
 
@@ -127,6 +130,38 @@ private:
     bool fail_;
 };
 
+// The component handler a host gives the edit controller: it counts the
+// references the plug-in holds of it, and notes each edit and each
+// restart_component's flags (room for 64 of each, fixed beforehand, so a
+// call allocates nothing).
+class ComponentHandler {
+public:
+    ComponentHandler();
+    ComponentHandler(const ComponentHandler&) = delete;
+    ComponentHandler& operator=(const ComponentHandler&) = delete;
+    v3_component_handler** handler() { return static_cast<v3_component_handler**>(static_cast<void*>(&face_)); }
+
+    // The restarts asked for, in order, and how many asked for `flag`.
+    std::vector<int32_t> restarts() const { return {restartFlags_, restartFlags_ + restartCount_}; }
+    int restartsWith(int32_t flag) const;
+    void forget() { restartCount_ = editCount_ = 0; }
+    int edits() const { return editCount_; }
+    int references() const { return references_; }  // held by the plug-in now
+
+    struct Face {
+        const void* table;
+        ComponentHandler* owner;
+    };
+
+private:
+    friend struct HandlerCalls;
+    Face face_;
+    int32_t restartFlags_[64] = {};
+    int restartCount_ = 0;
+    int editCount_ = 0;
+    int references_ = 0;
+};
+
 // One instance: its component, processor and controller interfaces.
 class Plugin {
 public:
@@ -138,6 +173,13 @@ public:
     bool ok() const { return component != nullptr && processor != nullptr && controller != nullptr; }
     bool activate(double sampleRate = 48000.0, int32_t maxFrames = 4096);
     void deactivate();
+    // set_processing off and on again, as a host does when its transport
+    // starts anew.
+    void restartProcessing();
+    // The controller's component handler (null: none).
+    v3_result setHandler(ComponentHandler* handler);
+    uint32_t latency() const { return p()->get_latency_samples(processor); }
+    uint32_t tail() const { return p()->get_tail_samples(processor); }
 
     // One block: channel c reads inputs[c] and writes outputs[c]; no audio
     // bus at all when `withAudio` is false. `frames` goes to the plug-in as
