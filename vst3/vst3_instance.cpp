@@ -80,6 +80,7 @@ private:
     v3_result on(Slot<&v3_plugin_base::initialize>, v3_funknown**) { return kResultOk; }
     v3_result on(Slot<&v3_plugin_base::terminate>) {
         saturator_.setActive(false);
+        saturator_.setHandler(nullptr);
         return kResultOk;
     }
 
@@ -159,9 +160,10 @@ private:
         saturator_.setControllerValue(normalized);
         return kResultOk;
     }
-    // Nothing here edits the parameter or restarts the component, so the
-    // host's handler is never called and not kept.
-    v3_result on(Slot<&v3_edit_controller::set_component_handler>, v3_component_handler**) { return kResultOk; }
+    v3_result on(Slot<&v3_edit_controller::set_component_handler>, v3_component_handler** handler) {
+        saturator_.setHandler(handler != nullptr && *handler != nullptr ? handler : nullptr);
+        return kResultOk;
+    }
     v3_plugin_view** on(Slot<&v3_edit_controller::create_view>, const char*) {
         return nullptr;  // the host's own controls
     }

@@ -164,6 +164,13 @@ void Vst3Saturator::setControllerValue(double normalized) noexcept {
     saved_.store(vorlix_adapter::usableThreshold(vorlix_adapter::thresholdAtPosition(held)), std::memory_order_relaxed);
 }
 
+void Vst3Saturator::setHandler(v3_component_handler** handler) noexcept {
+    if (handler == handler_) return;
+    if (handler != nullptr) v3_cpp_obj_ref(handler);
+    if (handler_ != nullptr) v3_cpp_obj_unref(handler_);
+    handler_ = handler;
+}
+
 v3_result Vst3Saturator::followComponentState(v3_bstream** stream) noexcept {
     const vorlix_adapter::ReadThreshold state = readState(stream);
     if (!state.usable()) return kResultFalse;

@@ -22,6 +22,7 @@
 #include "threshold_state.h"
 #include "travesty/audio_processor.h"
 #include "travesty/bstream.h"
+#include "travesty/edit_controller.h"
 
 namespace vorlix_vst3 {
 
@@ -39,6 +40,9 @@ constexpr v3_result kNoInterface = static_cast<v3_result>(V3_NO_INTERFACE);
 class Vst3Saturator {
 public:
     explicit Vst3Saturator(int channels);
+    ~Vst3Saturator() { setHandler(nullptr); }
+    Vst3Saturator(const Vst3Saturator&) = delete;
+    Vst3Saturator& operator=(const Vst3Saturator&) = delete;
 
     int channels() const { return core_.channels(); }
     // The one speaker arrangement of each bus: mono, or left and right.
@@ -72,6 +76,11 @@ public:
     // component state.
     v3_result followComponentState(v3_bstream** stream) noexcept;
 
+    // set_component_handler (main thread): the host's handler, through which
+    // the plug-in asks it to read the latency again; a reference held until
+    // another is given, or null, or the instance is terminated.
+    void setHandler(v3_component_handler** handler) noexcept;
+
 private:
     void takePendingState(v3_param_changes** reported) noexcept;
 
@@ -81,6 +90,7 @@ private:
     vorlix_adapter::ThresholdHandoff handoff_;
     std::atomic<double> controllerValue_;
     std::atomic<float> saved_{vorlix_adapter::kThresholdDefault};
+    v3_component_handler** handler_ = nullptr;
 };
 
 // The threshold a state in `stream` holds, read to its end: the verdict of

@@ -107,6 +107,30 @@ TEST_P(Vst3Plugin, IsOneObjectThatIsComponentProcessorAndController) {
     EXPECT_EQ(missing, nullptr);
 }
 
+// The controller keeps the host's component handler (one reference of its
+// own) until another is given, or none, or the instance is terminated.
+TEST_P(Vst3Plugin, HoldsTheComponentHandlerUntilTerminated) {
+    ComponentHandler handler;
+    ComponentHandler other;
+    {
+        Plugin plugin(file, GetParam());
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_EQ(plugin.setHandler(&handler), kOk);
+        EXPECT_EQ(handler.references(), 1);
+        ASSERT_EQ(plugin.setHandler(&handler), kOk);  // the same again
+        EXPECT_EQ(handler.references(), 1);
+        ASSERT_EQ(plugin.setHandler(&other), kOk);
+        EXPECT_EQ(handler.references(), 0);
+        EXPECT_EQ(other.references(), 1);
+        ASSERT_EQ(plugin.setHandler(nullptr), kOk);
+        EXPECT_EQ(other.references(), 0);
+        ASSERT_EQ(plugin.setHandler(&handler), kOk);
+        EXPECT_EQ(handler.references(), 1);
+    }
+    EXPECT_EQ(handler.references(), 0);
+    EXPECT_EQ(handler.edits(), 0);
+}
+
 TEST_P(Vst3Plugin, DescribesItsBusesAndTheThresholdParameter) {
     const ClassShape shape = GetParam();
     Plugin plugin(file, shape);
