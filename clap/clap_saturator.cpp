@@ -1,6 +1,6 @@
 #include "clap_saturator.h"
 
-#include "threshold_state.h"
+#include "parameter_state.h"
 
 namespace vorlix_clap {
 
@@ -31,15 +31,15 @@ bool ClapSaturator::init() noexcept {
 
 bool ClapSaturator::activate(double sampleRate, uint32_t maxFrames) noexcept {
     maxFrames_ = maxFrames;
-    return core_.open(sampleRate);
+    return core_.open(sampleRate, maxFrames);
 }
 
 void ClapSaturator::deactivate() noexcept { core_.close(); }
 
 void ClapSaturator::takePendingState(const clap_output_events_t* out) noexcept {
-    float pending = 0.0f;
+    vorlix_adapter::ParameterValues pending;
     if (!handoff_.take(pending)) return;
-    core_.setThreshold(static_cast<double>(pending));
+    core_.set(pending);
     if (out == nullptr || out->try_push == nullptr) return;
     // Tells the host the value the state brought, so its view follows.
     clap_event_param_value_t change{};
@@ -72,7 +72,7 @@ clap_process_status ClapSaturator::process(const clap_process_t& process) noexce
     for (uint32_t i = 0; i < eventCount; ++i) {
         double value = 0.0;
         const clap_event_header_t* event = events->get(events, i);
-        if (thresholdChange(event, value)) run.changeThreshold(event->time, value);
+        if (thresholdChange(event, value)) run.change(event->time, vorlix_adapter::kThreshold, value);
     }
     run.finish();
     publish();
@@ -84,24 +84,24 @@ void ClapSaturator::flush(const clap_input_events_t* in) noexcept {
     const uint32_t eventCount = in != nullptr && in->size != nullptr ? in->size(in) : 0;
     for (uint32_t i = 0; i < eventCount; ++i) {
         double value = 0.0;
-        if (thresholdChange(in->get(in, i), value)) core_.setThreshold(value);
+        if (thresholdChange(in->get(in, i), value)) core_.set(vorlix_adapter::kThreshold, value);
     }
     publish();
 }
 
 bool ClapSaturator::save(const clap_ostream_t* stream) const noexcept {
     if (stream == nullptr || stream->write == nullptr) return false;
-    return vorlix_adapter::writeThresholdStateTo(
+    return vorlix_adapter::writeVersion1StateTo(
         currentThreshold(), [stream](uint8_t* from, size_t size) { return stream->write(stream, from, size); });
 }
 
 bool ClapSaturator::load(const clap_istream_t* stream) noexcept {
     if (stream == nullptr || stream->read == nullptr) return false;
-    const vorlix_adapter::ReadThreshold state = vorlix_adapter::readThresholdStateFrom(
+    const vorlix_adapter::ReadState state = vorlix_adapter::readStateFrom(
         [stream](uint8_t* to, size_t room) { return stream->read(stream, to, room); });
     if (!state.usable()) return false;
-    const bool changed = state.threshold != currentThreshold();
-    handoff_.offer(state.threshold);
+    const bool changed = state.values.threshold != currentThreshold();
+    handoff_.offer(state.values);
     if (changed) rescanValues();
     return true;
 }

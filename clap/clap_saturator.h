@@ -15,7 +15,7 @@
 #include "clap/plugin.h"
 #include "clap/stream.h"
 #include "saturator_core.h"
-#include "threshold_handoff.h"
+#include "parameter_handoff.h"
 
 namespace vorlix_clap {
 
@@ -46,7 +46,7 @@ public:
     int channels() const { return core_.channels(); }
     // The threshold as the main thread sees it: a loaded state not yet
     // applied, else the latest block's.
-    float currentThreshold() const noexcept { return handoff_.current(); }
+    float currentThreshold() const noexcept { return handoff_.current().threshold; }
     // Applies the parameter events of `in` at once (no audio).
     void flush(const clap_input_events_t* in) noexcept;
     bool save(const clap_ostream_t* stream) const noexcept;
@@ -54,7 +54,7 @@ public:
 
 private:
     void takePendingState(const clap_output_events_t* out) noexcept;
-    void publish() noexcept { handoff_.publish(core_.threshold()); }
+    void publish() noexcept { handoff_.publish(core_.values()); }
     // Tells the host that the threshold's value changed, on the main thread:
     // at once, or through request_callback when the host's thread check says
     // this is another thread.
@@ -67,7 +67,7 @@ private:
     std::atomic<bool> rescanWanted_{false};
     uint32_t maxFrames_ = 0;
     vorlix_adapter::SaturatorCore core_;
-    vorlix_adapter::ThresholdHandoff handoff_;
+    vorlix_adapter::ParameterHandoff handoff_;
 };
 
 // Whether `event` sets the threshold, and to what.

@@ -1,5 +1,6 @@
 #include "module_channel.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "entry_points.h"
@@ -81,6 +82,17 @@ void ModuleChannel::process(const float* signal, const float* thresh, float* out
         *outputVariable_ += part;
         count -= part;
     }
+}
+
+void ModuleChannel::shape(void* context, const float* in, float* out, uint32_t frames, float threshold) {
+    auto* channel = static_cast<ModuleChannel*>(context);
+    if (!channel->inputSilent_) {
+        channel->process(in, &threshold, out, frames);
+        return;
+    }
+    // Each sample read before its output is written, as the module does, so
+    // every sharing of buffers the module allows holds here too.
+    for (uint32_t k = 0; k < frames; ++k) out[k] = std::copysign(0.0f, in[k]);
 }
 
 }  // namespace vorlix_adapter

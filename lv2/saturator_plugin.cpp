@@ -13,7 +13,7 @@ SaturatorPlugin* SaturatorPlugin::create(int channels, double sampleRate) noexce
     if (channels < 1 || channels > kMaxChannels) return nullptr;
     auto* plugin = new (std::nothrow) SaturatorPlugin(channels);
     if (plugin == nullptr) return nullptr;
-    if (!plugin->core_.open(sampleRate)) {
+    if (!plugin->core_.open(sampleRate, vorlix_effect::EffectChain::kChunkFrames)) {
         delete plugin;
         return nullptr;
     }
@@ -33,7 +33,7 @@ void SaturatorPlugin::connect(uint32_t port, void* data) noexcept {
 
 void SaturatorPlugin::run(uint32_t frames) noexcept {
     if (!active_ || frames == 0) return;
-    core_.setThreshold(static_cast<double>(usableThreshold(thresholdPort_)));
+    core_.set(vorlix_adapter::kThreshold, static_cast<double>(usableThreshold(thresholdPort_)));
     core_.run(inputs_, outputs_, 0, frames);
 }
 

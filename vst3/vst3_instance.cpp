@@ -13,7 +13,7 @@
 
 #include "fixed_text.h"
 #include "interface_tables.h"
-#include "threshold_parameter.h"
+#include "parameters.h"
 #include "threshold_text.h"
 #include "vst3_saturator.h"
 
@@ -40,9 +40,12 @@ bool isOurBus(int32_t mediaType, int32_t direction, int32_t index) {
     return mediaType == V3_AUDIO && (direction == V3_INPUT || direction == V3_OUTPUT) && index == 0;
 }
 
+double positionOfThreshold(double plain) { return vorlix_adapter::positionOfValue(vorlix_adapter::kThreshold, plain); }
+
 // The threshold the processor runs at for a normalized value: as float.
 double plainOf(double normalized) {
-    return static_cast<double>(vorlix_adapter::usableThreshold(vorlix_adapter::thresholdAtPosition(normalized)));
+    return static_cast<double>(
+        vorlix_adapter::usableThreshold(vorlix_adapter::valueAtPosition(vorlix_adapter::kThreshold, normalized)));
 }
 
 class Instance {
@@ -150,7 +153,7 @@ private:
         return id == kThresholdParamId ? plainOf(normalized) : normalized;
     }
     double on(Slot<&v3_edit_controller::plain_parameter_to_normalised>, v3_param_id id, double plain) {
-        return id == kThresholdParamId ? vorlix_adapter::positionOfThreshold(plain) : plain;
+        return id == kThresholdParamId ? positionOfThreshold(plain) : plain;
     }
     double on(Slot<&v3_edit_controller::get_parameter_normalised>, v3_param_id id) {
         return id == kThresholdParamId ? saturator_.controllerValue() : 0.0;
@@ -231,8 +234,7 @@ v3_result Instance::on(Slot<&v3_edit_controller::get_parameter_info>, int32_t in
     copyText(info->title, vorlix_adapter::kThresholdName);
     copyText(info->short_title, "Thresh");
     info->step_count = 0;
-    info->default_normalised_value =
-        vorlix_adapter::positionOfThreshold(static_cast<double>(vorlix_adapter::kThresholdDefault));
+    info->default_normalised_value = positionOfThreshold(static_cast<double>(vorlix_adapter::kThresholdDefault));
     info->unit_id = 0;  // the root unit
     info->flags = V3_PARAM_CAN_AUTOMATE;
     return kResultOk;
@@ -259,7 +261,7 @@ v3_result Instance::on(Slot<&v3_edit_controller::get_parameter_value_for_string>
     text[k] = '\0';
     double parsed = 0.0;
     if (!vorlix_adapter::readThresholdText(text, parsed)) return kResultFalse;
-    *output = vorlix_adapter::positionOfThreshold(parsed);
+    *output = positionOfThreshold(parsed);
     return kResultOk;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "threshold_parameter.h"
-#include "threshold_state.h"
+#include "parameter_state.h"
+#include "parameters.h"
 
 namespace vorlix_vst3 {
 
@@ -40,8 +40,8 @@ bool applyChanges(v3_param_changes** changes, vorlix_adapter::BlockRun& run) {
             int32_t offset = 0;
             double value = 0.0;
             if (points->get_point(queue, p, &offset, &value) != kResultOk) continue;
-            run.changeThreshold(offset > 0 ? static_cast<uint32_t>(offset) : 0u,
-                                vorlix_adapter::thresholdAtPosition(value));
+            run.change(offset > 0 ? static_cast<uint32_t>(offset) : 0u, vorlix_adapter::kThreshold,
+                       vorlix_adapter::valueAtPosition(vorlix_adapter::kThreshold, value));
             applied = true;
         }
     }
@@ -66,7 +66,8 @@ uint64_t silentChannels(float* const* outputs, int channels, uint32_t frames) {
 
 Vst3Saturator::Vst3Saturator(int channels)
     : core_(channels),
-      controllerValue_(vorlix_adapter::positionOfThreshold(static_cast<double>(vorlix_adapter::kThresholdDefault))) {}
+      controllerValue_(vorlix_adapter::positionOfValue(vorlix_adapter::kThreshold,
+                                                       static_cast<double>(vorlix_adapter::kThresholdDefault))) {}
 
 v3_speaker_arrangement Vst3Saturator::arrangement() const {
     return channels() == 2 ? static_cast<v3_speaker_arrangement>(V3_SPEAKER_L | V3_SPEAKER_R)
@@ -85,13 +86,13 @@ bool Vst3Saturator::setActive(bool active) noexcept {
         core_.close();
         return true;
     }
-    return core_.isOpen() || core_.open(sampleRate_);
+    return core_.isOpen() || core_.open(sampleRate_, maxFrames_ > 0 ? static_cast<uint32_t>(maxFrames_) : 0u);
 }
 
 void Vst3Saturator::takePendingState(v3_param_changes** reported) noexcept {
-    float pending = 0.0f;
+    vorlix_adapter::ParameterValues pending;
     if (!handoff_.take(pending)) return;
-    core_.setThreshold(static_cast<double>(pending));
+    core_.set(pending);
     if (reported == nullptr || *reported == nullptr) return;
     // Tells the host the value the state brought, so its controller follows.
     v3_param_id id = kThresholdParamId;
@@ -99,8 +100,9 @@ void Vst3Saturator::takePendingState(v3_param_changes** reported) noexcept {
     v3_param_value_queue** queue = v3_cpp_obj(reported)->add_param_data(reported, &id, &index);
     if (queue == nullptr || *queue == nullptr) return;
     int32_t point = 0;
-    v3_cpp_obj(queue)->add_point(queue, 0, vorlix_adapter::positionOfThreshold(static_cast<double>(core_.threshold())),
-                                 &point);
+    v3_cpp_obj(queue)->add_point(
+        queue, 0, vorlix_adapter::positionOfValue(vorlix_adapter::kThreshold, static_cast<double>(core_.threshold())),
+        &point);
 }
 
 v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
@@ -126,11 +128,11 @@ v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
     return kResultOk;
 }
 
-vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept {
+vorlix_adapter::ReadState readState(v3_bstream** stream) noexcept {
     if (stream == nullptr || *stream == nullptr) {
-        return {vorlix_adapter::StateVerdict::wrongSize, vorlix_adapter::kThresholdDefault};
+        return {vorlix_adapter::StateVerdict::wrongSize, vorlix_adapter::ParameterValues{}, 0};
     }
-    return vorlix_adapter::readThresholdStateFrom([stream](uint8_t* to, size_t room) -> int64_t {
+    return vorlix_adapter::readStateFrom([stream](uint8_t* to, size_t room) -> int64_t {
         int32_t step = 0;
         const v3_result result = v3_cpp_obj(stream)->read(stream, to, static_cast<int32_t>(room), &step);
         return result == kResultOk ? step : -1;
@@ -139,7 +141,7 @@ vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept {
 
 v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
     if (stream == nullptr || *stream == nullptr) return kInvalidArgument;
-    const bool whole = vorlix_adapter::writeThresholdStateTo(
+    const bool whole = vorlix_adapter::writeVersion1StateTo(
         savedThreshold(), [stream](uint8_t* from, size_t size) -> int64_t {
             int32_t step = 0;
             const v3_result result = v3_cpp_obj(stream)->write(stream, from, static_cast<int32_t>(size), &step);
@@ -149,10 +151,10 @@ v3_result Vst3Saturator::saveState(v3_bstream** stream) const noexcept {
 }
 
 v3_result Vst3Saturator::loadState(v3_bstream** stream) noexcept {
-    const vorlix_adapter::ReadThreshold state = readState(stream);
+    const vorlix_adapter::ReadState state = readState(stream);
     if (!state.usable()) return kResultFalse;
-    saved_.store(state.threshold, std::memory_order_relaxed);
-    handoff_.offer(state.threshold);
+    saved_.store(state.values.threshold, std::memory_order_relaxed);
+    handoff_.offer(state.values);
     return kResultOk;
 }
 
@@ -161,7 +163,8 @@ void Vst3Saturator::setControllerValue(double normalized) noexcept {
     const double held = normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
     controllerValue_.store(held, std::memory_order_relaxed);
     // Saved from now on; the audio hears of it from the block that carries it.
-    saved_.store(vorlix_adapter::usableThreshold(vorlix_adapter::thresholdAtPosition(held)), std::memory_order_relaxed);
+    saved_.store(vorlix_adapter::usableThreshold(vorlix_adapter::valueAtPosition(vorlix_adapter::kThreshold, held)),
+                 std::memory_order_relaxed);
 }
 
 void Vst3Saturator::setHandler(v3_component_handler** handler) noexcept {
@@ -172,10 +175,11 @@ void Vst3Saturator::setHandler(v3_component_handler** handler) noexcept {
 }
 
 v3_result Vst3Saturator::followComponentState(v3_bstream** stream) noexcept {
-    const vorlix_adapter::ReadThreshold state = readState(stream);
+    const vorlix_adapter::ReadState state = readState(stream);
     if (!state.usable()) return kResultFalse;
-    controllerValue_.store(vorlix_adapter::positionOfThreshold(static_cast<double>(state.threshold)),
-                           std::memory_order_relaxed);
+    controllerValue_.store(
+        vorlix_adapter::positionOfValue(vorlix_adapter::kThreshold, static_cast<double>(state.values.threshold)),
+        std::memory_order_relaxed);
     return kResultOk;
 }
 

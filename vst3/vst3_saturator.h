@@ -18,8 +18,8 @@
 #include <cstdint>
 
 #include "saturator_core.h"
-#include "threshold_handoff.h"
-#include "threshold_state.h"
+#include "parameter_handoff.h"
+#include "parameter_state.h"
 #include "travesty/audio_processor.h"
 #include "travesty/bstream.h"
 #include "travesty/edit_controller.h"
@@ -65,7 +65,8 @@ public:
     // the edit controller or by a block's parameter changes.
     float savedThreshold() const noexcept { return saved_.load(std::memory_order_relaxed); }
 
-    // IComponent's state: the 12 bytes of threshold_state.h.
+    // IComponent's state: 1.1.0's 12 bytes (parameter_state.h), the
+    // threshold alone.
     v3_result saveState(v3_bstream** stream) const noexcept;
     v3_result loadState(v3_bstream** stream) noexcept;
 
@@ -87,14 +88,14 @@ private:
     vorlix_adapter::SaturatorCore core_;
     double sampleRate_ = 48000.0;
     int32_t maxFrames_ = 0;
-    vorlix_adapter::ThresholdHandoff handoff_;
+    vorlix_adapter::ParameterHandoff handoff_;
     std::atomic<double> controllerValue_;
     std::atomic<float> saved_{vorlix_adapter::kThresholdDefault};
     v3_component_handler** handler_ = nullptr;
 };
 
-// The threshold a state in `stream` holds, read to its end: the verdict of
-// readThresholdState, or wrongSize for a stream that fails.
-vorlix_adapter::ReadThreshold readState(v3_bstream** stream) noexcept;
+// The values a state in `stream` holds, read to its end: the verdict of
+// readState, or wrongSize for a stream that fails.
+vorlix_adapter::ReadState readState(v3_bstream** stream) noexcept;
 
 }  // namespace vorlix_vst3
