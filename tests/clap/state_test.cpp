@@ -30,7 +30,7 @@ TEST_P(ClapState, ARoundTripKeepsTheThresholdAndItsSamples) {
     first.flush(set);
     std::vector<uint8_t> saved;
     ASSERT_TRUE(first.save(saved));
-    EXPECT_EQ(saved, stateOf(0.3f));
+    EXPECT_EQ(saved, stateOf(Values{0.3f}));
     std::vector<uint8_t> inPieces;
     ASSERT_TRUE(first.save(inPieces, 5));  // a stream taking a few bytes per call
     EXPECT_EQ(inPieces, saved);
@@ -58,7 +58,7 @@ TEST_P(ClapState, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
         EXPECT_EQ(plugin.threshold(), static_cast<double>(c.threshold)) << c.name;
         std::vector<uint8_t> saved;
         ASSERT_TRUE(plugin.save(saved));
-        EXPECT_EQ(saved, stateOf(c.threshold)) << c.name;
+        EXPECT_EQ(saved, stateOf(Values{c.threshold})) << c.name;
     }
 }
 
