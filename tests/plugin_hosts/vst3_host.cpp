@@ -424,11 +424,14 @@ v3_result Plugin::followState(const std::vector<uint8_t>& bytes) {
     return e()->set_component_state(controller, memory.stream());
 }
 
-float Plugin::threshold() const {
+float Plugin::saved(v3_param_id id) const {
     std::vector<uint8_t> bytes;
-    if (save(bytes) != kOk || bytes.size() != 12) return std::numeric_limits<float>::quiet_NaN();
+    if (save(bytes) != kOk || bytes.size() < 12 || (bytes.size() - 8) / 4 <= id) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    const size_t at = 8 + 4 * static_cast<size_t>(id);
     uint32_t bits = 0;
-    for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(bytes[static_cast<size_t>(8 + k)]) << (8 * k);
+    for (size_t k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(bytes[at + k]) << (8 * k);
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof value);
     return value;

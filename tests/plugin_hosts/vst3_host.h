@@ -197,8 +197,11 @@ public:
     v3_result save(std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false) const;
     v3_result load(const std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false);
     v3_result followState(const std::vector<uint8_t>& bytes);  // the controller's set_component_state
-    // The threshold the plug-in would save, read back from its state.
-    float threshold() const;
+    // The value of parameter `id` the plug-in would save, read back from its
+    // state (1.1.0's holds the threshold alone, the later one all six in the
+    // order of their ids); NaN when there is none.
+    float saved(v3_param_id id) const;
+    float threshold() const { return saved(0); }
 
     const v3_component* c() const { return v3_cpp_obj(component); }
     const v3_audio_processor* p() const { return v3_cpp_obj(processor); }

@@ -36,7 +36,7 @@ TEST_P(Vst3State, ARoundTripKeepsTheThresholdAndItsSamples) {
     setThreshold(first, 0.3);
     std::vector<uint8_t> saved;
     ASSERT_EQ(first.save(saved), kOk);
-    EXPECT_EQ(saved, stateOf(0.3f));
+    EXPECT_EQ(saved, stateOf(Values{0.3f}));
     std::vector<uint8_t> inPieces;
     ASSERT_EQ(first.save(inPieces, 5), kOk);  // a stream taking a few bytes per call
     EXPECT_EQ(inPieces, saved);
@@ -64,7 +64,7 @@ TEST_P(Vst3State, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
         EXPECT_EQ(plugin.threshold(), c.threshold) << c.name;
         std::vector<uint8_t> saved;
         ASSERT_EQ(plugin.save(saved), kOk);
-        EXPECT_EQ(saved, stateOf(c.threshold)) << c.name;
+        EXPECT_EQ(saved, stateOf(Values{c.threshold})) << c.name;
         // The processor runs at it from the next block.
         ASSERT_TRUE(plugin.activate());
         Buffers buffers(GetParam().channels, 50, 3.0f);
@@ -234,7 +234,7 @@ TEST_P(Vst3State, AStateSavedHoldsTheThresholdTheHostSetLast) {
         }
         std::vector<uint8_t> saved;
         ASSERT_EQ(plugin.save(saved), kOk) << c.name;
-        EXPECT_EQ(saved, stateOf(c.saved)) << c.name;
+        EXPECT_EQ(saved, stateOf(Values{c.saved})) << c.name;
         Buffers after(shape.channels, 64, 2.0f);
         plugin.process(after.inputs(), after.outputs(), 64);
         for (size_t ch = 0; ch < after.in.size(); ++ch) {
