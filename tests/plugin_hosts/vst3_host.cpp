@@ -296,6 +296,19 @@ double positionOf(double threshold) {
     return std::log(threshold / low) / std::log(10.0 / low);
 }
 
+double positionOf(v3_param_id id, double value) {
+    if (std::isnan(value)) return value;
+    if (id == 0) return value <= 0.01f ? 0.0 : value >= 10.0 ? 1.0 : positionOf(value);
+    struct Range {
+        double low, high;
+    };
+    const Range ranges[] = {{-24.0, 36.0}, {-36.0, 24.0}, {0.0, 100.0}, {0.0, 3.0}, {0.0, 1.0}};
+    if (id > 5) return value;
+    const Range range = ranges[id - 1];
+    const double position = (value - range.low) / (range.high - range.low);
+    return position < 0.0 ? 0.0 : position > 1.0 ? 1.0 : position;
+}
+
 // ---------------------------------------------------- parameter changes --
 ParameterChanges::ParameterChanges() : self_{&kChangesTable, this}, queues_{} {
     for (Queue& queue : queues_) queue.face = {&kQueueTable, &queue};

@@ -67,6 +67,11 @@ private:
 
 // The threshold's position 0..1 on the logarithmic scale, computed here.
 double positionOf(double threshold);
+// The position of a value of parameter `id` (0 the threshold, then Drive,
+// Output, Mix, Quality, Bypass), computed here: the threshold's as above,
+// every other's linear over its range (a stepped one's step k of n at
+// k / n), held to 0..1; a NaN stays one.
+double positionOf(v3_param_id id, double value);
 
 // Parameter changes for one block as a host hands them over, with room
 // fixed beforehand (8 queues of 64 points): queues of points, in the order
