@@ -85,10 +85,10 @@ void writeParameter(std::ostream& out, const Parameter& p, unsigned index, bool 
         properties.push_back("lv2:integer");
         properties.push_back("lv2:enumeration");
     }
-    if (p.scale == Scale::toggle) {
-        properties.push_back("lv2:integer");
-        properties.push_back("lv2:toggled");
-    }
+    // A toggle is an integer 0 or 1, not lv2:toggled: GStreamer's LV2
+    // elements make a toggled port a boolean that starts false whatever its
+    // default, which for the enabled port would be bypassed.
+    if (p.scale == Scale::toggle) properties.push_back("lv2:integer");
     if (!properties.empty()) {
         out << " ;\n\t\tlv2:portProperty ";
         for (size_t k = 0; k < properties.size(); ++k) out << (k == 0 ? "" : " ,\n\t\t\t") << properties[k];
@@ -107,7 +107,9 @@ void writeParameter(std::ostream& out, const Parameter& p, unsigned index, bool 
 // The latency output: the delay of the Quality set, in whole frames.
 void writeLatency(std::ostream& out, unsigned index) {
     writeHeader(out, "ControlPort", "OutputPort", index, "latency", "Latency");
-    out << " ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum " << vorlix_effect::EffectChain::latencyOf(8);
+    const auto slowest = static_cast<double>(kParameters[vorlix_adapter::kQuality].maximum);
+    const uint32_t longest = vorlix_effect::EffectChain::latencyOf(vorlix_adapter::factorOfQuality(slowest));
+    out << " ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum " << longest;
     out << " ;\n\t\tlv2:designation lv2:latency ;\n\t\tlv2:portProperty lv2:reportsLatency ,\n\t\t\tlv2:integer ,"
            "\n\t\t\tpprops:notOnGUI ;\n\t\tunits:unit units:frame\n\t]";
 }

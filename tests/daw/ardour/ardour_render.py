@@ -22,7 +22,8 @@ DIR, so nothing of the machine's own Ardour set-up or plug-in cache is used:
      the plug-in first in it, its threshold set, the session saved
   4. the recording goes into the .ardour file: its sources, one region at
      POSITION frames, no fades, the session range 0 .. POSITION + length;
-     with --step, the threshold's automation list, Discrete, in Play, T1
+     with --step, the threshold's automation list (the plug-in's first
+     parameter's), Discrete, in Play, T1
      from the start and T2 from frame N of the recording
   5. ardour7-export -b float (repeated only for Ardour's own faults, see
      export_and_compare)
@@ -215,11 +216,14 @@ def place_recording(ardour_file, channel_files, frames, position, step, with_plu
     if len(plugins) != int(with_plugin):
         fail(f"expected {int(with_plugin)} plug-in processors in {ardour_file}, found {len(plugins)}")
     if step:
-        lists = plugins[0].find("Automation").findall("AutomationList")
-        if len(lists) != 1:
-            fail(f"expected one automation list on the plug-in, found {len(lists)}")
+        # One list for each of the plug-in's parameters ("parameter-N", N the
+        # LV2 port index or the VST3 id); the threshold's is the first.
+        lists = [a for a in plugins[0].find("Automation").findall("AutomationList")
+                 if re.fullmatch(r"parameter-\d+", a.get("automation-id", ""))]
+        if not lists:
+            fail("expected an automation list for each of the plug-in's parameters, found none")
         first, at, second = step
-        automation = lists[0]
+        automation = min(lists, key=lambda a: int(a.get("automation-id").split("-")[1]))
         automation.set("interpolation-style", "Discrete")
         automation.set("time-domain", "AudioTime")
         automation.set("state", "Play")
