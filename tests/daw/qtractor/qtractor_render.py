@@ -23,7 +23,8 @@ compressed form (a 4-byte big-endian length, then zlib), base64. A case
 with only a threshold holds 1.1.0's state (version 1, the threshold alone),
 which must load as Exact with the other parameters at their defaults; a
 case with Quality, Drive, Output or Mix holds the state of all six
-(version 2).
+(version 2). mono_1.1.0_session's plug-in is the element Qtractor saved
+with 1.1.0's vorlix.clap (mono_plugin_1.1.0.xml), its file name replaced.
 
 An oversampled plug-in delays its output by the latency it reports
 (CLAP's latency extension). Qtractor compensates it on a track whose
@@ -78,6 +79,7 @@ CASES = {
     "mono_other_state": dict(channels=1, plugin=0, thresh=0.1),
     "passthrough_stereo": dict(channels=2, plugin=None),
     "stereo": dict(channels=2, plugin=1, thresh=0.05),
+    "mono_1.1.0_session": dict(channels=1, plugin=0, thresh=0.05, saved="mono_plugin_1.1.0.xml"),
     "mono_4x": dict(channels=1, plugin=0, compensated=True, **OVERSAMPLED),
     "stereo_4x": dict(channels=2, plugin=1, compensated=True, **OVERSAMPLED),
     "mono_4x_uncompensated": dict(channels=1, plugin=0, compensated=False, **OVERSAMPLED),
