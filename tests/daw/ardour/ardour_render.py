@@ -46,8 +46,9 @@ With --quality, --drive, --output or --mix the expected file is vorlix-host
 render's at the same settings, which takes the plug-in's latency off the
 front; the export must equal it in place, so Ardour's own latency
 compensation must line the plug-in's output up with the timeline by exactly
-the latency the plug-in reports, which the Lua session prints as Ardour has
-it and which must be the one render took off. At --mix 0 the render, and so
+the latency the plug-in reports. The Lua session prints that latency as
+Ardour has it for the plug-in and for its track, once the track has taken
+it up; both must be the frames render took off. At --mix 0 the render, and so
 the export, must be the recording itself.
 
 --step renders the expected file with a threshold file and one-frame
@@ -204,11 +205,11 @@ def make_session(runner, sessions, name, width, args, threshold, effect, render_
     if "parameter:" not in out:
         fail("the Lua session did not finish")
     if effect:
-        # What Ardour has of the plug-in's latency must be what render took
-        # off the front.
+        # What Ardour has of the plug-in's latency, and of its track's, must
+        # be what render took off the front.
         latency = re.search(r"^latency: (-?\d+) (-?\d+)$", out, re.M)
-        if not latency or int(latency.group(1)) != render_latency:
-            fail(f"Ardour's latency of the plug-in ({latency and latency.group(1)}) "
+        if not latency or {int(latency.group(1)), int(latency.group(2))} != {render_latency}:
+            fail(f"Ardour's latency of the plug-in and of its track ({latency and ', '.join(latency.groups())}) "
                  f"is not the {render_latency} frames vorlix-host render took off the front")
 
 

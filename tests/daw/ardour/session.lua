@@ -67,7 +67,15 @@ else
   for _, c in ipairs(controls) do
     print(string.format("control: %s %.17g", c[1], ARDOUR.LuaAPI.get_processor_param(plugin, numbers[c[1]], true)))
   end
-  print(string.format("latency: %d %d", plugin:to_latent():effective_latency(), track:signal_latency()))
+  -- Ardour takes the plug-in's latency into the track's a moment later (for
+  -- a VST3 plug-in, after the restart_component the plug-in sends as its
+  -- latency changes): up to 10 s for it.
+  local latency = plugin:to_latent():effective_latency()
+  for _ = 1, 100 do
+    if track:signal_latency() == latency then break end
+    ARDOUR.LuaAPI.usleep(100000)
+  end
+  print(string.format("latency: %d %d", latency, track:signal_latency()))
 end
 s:save_state("", false, false, false, false, false)
 close_session()
