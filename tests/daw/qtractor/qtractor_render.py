@@ -118,17 +118,29 @@ def make_input(path, channels):
 
 # -------------------------------------------------------------- session --
 def clap_state(threshold):
-    """Our plug-in's 12-byte state as Qtractor stores it in a session."""
+    """Our plug-in's 12-byte state of 1.1.0 (the threshold alone, which loads
+    as Exact with every other parameter at its default) as Qtractor stores
+    it in a session."""
     raw = b"VXTH" + struct.pack("<If", 1, threshold)
     return base64.b64encode(struct.pack(">I", len(raw)) + zlib.compress(raw)).decode("ascii")
 
 
+# The parameters after the threshold at their defaults (Drive and Output
+# 0 dB, Mix 100 %, Exact, Bypass off), as a 1.1.0 state loads them.
+DEFAULTS_AFTER_THRESHOLD = (0.0, 0.0, 100.0, 0.0, 0.0)
+
+
 def read_clap_state(text):
+    """The threshold of the state Qtractor saved: the plug-in saves all six
+    parameters (version 2, 32 bytes), the others at their defaults here."""
     packed = base64.b64decode("".join(text.split()))
     raw = zlib.decompress(packed[4:])
-    if len(raw) != 12 or raw[:4] != b"VXTH" or struct.unpack("<I", raw[4:8])[0] != 1:
+    if len(raw) != 32 or raw[:4] != b"VXTH" or struct.unpack("<I", raw[4:8])[0] != 2:
         raise Failure(f"the saved session holds a state that is not ours: {raw!r}")
-    return struct.unpack("<f", raw[8:12])[0]
+    values = struct.unpack("<6f", raw[8:32])
+    if values[1:] != DEFAULTS_AFTER_THRESHOLD:
+        raise Failure(f"the 1.1.0 state did not load as Exact at the defaults: {values}")
+    return values[0]
 
 
 def plugin_element(clap_file, case):
