@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <vector>
 
@@ -62,11 +63,12 @@ TEST_P(ClapEffect, BypassCrossfadesToTheDelayedInputWithoutAClick) {
         const Signals got = runThrough(plugin, input, {move(480, kBypass, 1.0f)}, 256);
         const Signals processed = chainOutput(input, start);
         const uint32_t latency = latencyOfQuality(quality);
-        const uint32_t faded = 480 + 960;
+        const size_t faded = 480 + 960;
+        const auto fadedAt = static_cast<std::ptrdiff_t>(faded);
         for (size_t ch = 0; ch < got.size(); ++ch) {
             const std::vector<float> dry = delayed(input[ch], latency);
-            const std::vector<float> tail(got[ch].begin() + faded, got[ch].end());
-            EXPECT_EQ(firstDifference(tail, std::vector<float>(dry.begin() + faded, dry.end())), -1) << "channel " << ch;
+            const std::vector<float> tail(got[ch].begin() + fadedAt, got[ch].end());
+            EXPECT_EQ(firstDifference(tail, std::vector<float>(dry.begin() + fadedAt, dry.end())), -1) << "channel " << ch;
             double apart = 0.0;
             for (size_t k = 480; k < faded; ++k) apart = std::max(apart, std::fabs(static_cast<double>(processed[ch][k]) - dry[k]));
             const double bound = std::max(largestStep(processed[ch], 480, faded), largestStep(dry, 480, faded)) + apart / 960.0;
@@ -130,7 +132,7 @@ TEST_P(ClapEffect, TheOutputIsClaimedConstantOnlyWhenItIsAllZeros) {
         ASSERT_TRUE(plugin.activate());
         const size_t frames = 480 * c.claimed.size();
         Signals input = program(shape.channels, frames);
-        for (auto& s : input) std::fill(s.begin() + c.soundingFrames, s.end(), 0.0f);
+        for (auto& s : input) std::fill(s.begin() + static_cast<std::ptrdiff_t>(c.soundingFrames), s.end(), 0.0f);
         std::vector<uint64_t> masks;
         const Signals got = runThrough(plugin, input, c.moves, 480, &masks);
         ASSERT_EQ(masks.size(), c.claimed.size());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "vst3_test.h"
@@ -103,7 +104,7 @@ TEST_P(Vst3Effect, AnOutputIsFlaggedSilentExactlyWhenItIsAllZerosATailIsNot) {
         setByPoints(plugin, c.start);
         Signals input = program(shape.channels, 480 * c.flags.size());
         for (size_t ch = c.rightOnly ? 1 : 0; ch < input.size(); ++ch) {
-            std::fill(input[ch].begin() + c.soundingFrames, input[ch].end(), 0.0f);
+            std::fill(input[ch].begin() + static_cast<std::ptrdiff_t>(c.soundingFrames), input[ch].end(), 0.0f);
         }
         std::vector<uint64_t> flags;
         const Signals got = runThrough(plugin, input, c.moves, 480, &flags);
