@@ -68,7 +68,10 @@ void ModuleChannel::close() {
     record_ = nullptr;
 }
 
-void ModuleChannel::process(const float* signal, const float* thresh, float* output, uint32_t count) {
+// Defined here, before its two callers, and always inlined into them: the
+// chain's shaper call then costs no call more than a block of 1.1.0's.
+[[gnu::always_inline]] inline void ModuleChannel::runModule(const float* signal, const float* thresh, float* output,
+                                                            uint32_t count) {
     *signalVariable_ = const_cast<float*>(signal);
     *threshVariable_ = const_cast<float*>(thresh);
     *outputVariable_ = output;
@@ -84,10 +87,14 @@ void ModuleChannel::process(const float* signal, const float* thresh, float* out
     }
 }
 
+void ModuleChannel::process(const float* signal, const float* thresh, float* output, uint32_t count) {
+    runModule(signal, thresh, output, count);
+}
+
 void ModuleChannel::shape(void* context, const float* in, float* out, uint32_t frames, float threshold) {
     auto* channel = static_cast<ModuleChannel*>(context);
     if (!channel->inputSilent_) {
-        channel->process(in, &threshold, out, frames);
+        channel->runModule(in, &threshold, out, frames);
         return;
     }
     // Each sample read before its output is written, as the module does, so

@@ -44,6 +44,9 @@ private:
     friend struct ChannelHost;  // the module's host callback (module_channel.cpp)
 
     static void shape(void* context, const float* in, float* out, uint32_t frames, float threshold);
+    // process() itself, inlined into both process() and shape()
+    // (module_channel.cpp alone calls it).
+    void runModule(const float* signal, const float* thresh, float* output, uint32_t count);
 
     vorlix::InstanceRecord* record_ = nullptr;
     // The module's pin variables, learned from OP_PIN_INFO: the host writes

@@ -9,7 +9,9 @@
 // waits: it publishes without looking at readers, and takes a waiting state
 // only if it read it whole between two equal even counts, else it leaves it
 // for the next block. The main thread, which may wait, reads the published
-// values again until it has them whole.
+// values again until it has them whole. No fence: each value is stored with
+// release and loaded with acquire, so a reader that loads a value of a
+// write it should not have seen also sees that write's odd count after it.
 #pragma once
 
 #include <atomic>
@@ -49,7 +51,6 @@ public:
         for (;;) {
             const uint32_t before = publishedCount_.load(std::memory_order_acquire);
             values = copyOf(published_);
-            std::atomic_thread_fence(std::memory_order_acquire);
             if ((before & 1u) == 0 && publishedCount_.load(std::memory_order_relaxed) == before) return values;
         }
     }
@@ -61,7 +62,6 @@ public:
         const uint32_t count = offeredCount_.load(std::memory_order_acquire);
         if (count == taken_.load(std::memory_order_relaxed) || (count & 1u) != 0) return false;
         const ParameterValues read = copyOf(offered_);
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (offeredCount_.load(std::memory_order_relaxed) != count) return false;  // being replaced: next block
         publish(read);
         taken_.store(count, std::memory_order_release);
@@ -79,15 +79,14 @@ private:
     static void write(Slots& slots, std::atomic<uint32_t>& count, const ParameterValues& values) noexcept {
         const uint32_t before = count.load(std::memory_order_relaxed);
         count.store(before + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        for (uint32_t id = 0; id < kParameterCount; ++id) slots.value[id].store(values.get(id), std::memory_order_relaxed);
+        for (uint32_t id = 0; id < kParameterCount; ++id) slots.value[id].store(values.get(id), std::memory_order_release);
         count.store(before + 2, std::memory_order_release);
     }
 
     static ParameterValues copyOf(const Slots& slots) noexcept {
         ParameterValues values;
         for (uint32_t id = 0; id < kParameterCount; ++id) {
-            values.set(id, static_cast<double>(slots.value[id].load(std::memory_order_relaxed)));
+            values.set(id, static_cast<double>(slots.value[id].load(std::memory_order_acquire)));
         }
         return values;
     }

@@ -69,16 +69,6 @@ uint32_t SaturatorCore::tail() const noexcept {
 
 void SaturatorCore::reset() noexcept { chain_.reset(); }
 
-void SaturatorCore::run(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to) noexcept {
-    if (!open_ || to <= from || outputs == nullptr) return;
-    // In Exact the module's input is the host's input times Drive, a zero
-    // where the host's is: the promise holds for the whole run, also across
-    // a change to an oversampled factor, whose filters start cleared.
-    const bool exact = chain_.factor() == 1;
-    for (int c = 0; c < channels_; ++c) modules_[c].setInputSilent(exact && (silentInputs_ >> c & 1u) != 0);
-    chain_.run(inputs, outputs, from, to, values_.threshold);
-}
-
 void BlockRun::change(uint32_t frame, uint32_t id, double value) noexcept {
     if (!isParameter(id)) return;
     runTo(frame < frames_ ? frame : frames_);

@@ -71,7 +71,17 @@ public:
     // current values. An output may be any channel's input. With an input
     // or output missing (null), the outputs present get silence there. Not
     // open: nothing is touched.
-    void run(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to) noexcept;
+    // Defined here, so that a front end's call goes straight to the chain.
+    void run(const float* const* inputs, float* const* outputs, uint32_t from, uint32_t to) noexcept {
+        if (!open_ || to <= from || outputs == nullptr) return;
+        // In Exact the module's input is the host's input times Drive, a
+        // zero where the host's is: the promise holds for the whole run, also
+        // across a change to an oversampled factor, whose filters start
+        // cleared.
+        const bool exact = chain_.factor() == 1;
+        for (int c = 0; c < channels_; ++c) modules_[c].setInputSilent(exact && (silentInputs_ >> c & 1u) != 0);
+        chain_.run(inputs, outputs, from, to, values_.threshold);
+    }
     // Whether the last run wrote only zeros to every output (a filter's
     // tail is not silence). At rest in Exact it is not looked at: false.
     bool lastRunSilent() const noexcept { return chain_.lastRunSilent(); }
