@@ -206,6 +206,7 @@ v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
         const uint64_t all = (uint64_t{1} << channels) - 1;
         out->channel_silence_bitset = !written ? 0 : silent ? all : silentChannels(outputs, channels, frames);
     }
+    if (changed == 0) return kResultOk;
     for (uint32_t k = 0; k < kParameterCount; ++k) {
         if ((changed >> k & 1u) != 0) save(k, core_.value(k));
     }
