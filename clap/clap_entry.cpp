@@ -77,11 +77,6 @@ const clap_plugin_audio_ports_t kAudioPorts = {audioPortCount, audioPortInfo};
 using vorlix_adapter::kParameters;
 using vorlix_adapter::Parameter;
 
-// The bit that later CLAP headers name CLAP_PARAM_IS_ENUM: a stepped value
-// whose every step has a name (the 1.1.1 headers here predate it; hosts
-// that do not know it ignore it).
-constexpr clap_param_info_flags kParamIsEnum = 1u << 16;
-
 uint32_t paramCount(const clap_plugin_t*) { return vorlix_adapter::kParameterCount; }
 
 bool paramInfo(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) {
@@ -91,7 +86,6 @@ bool paramInfo(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) {
     info->id = p.id;
     info->flags = CLAP_PARAM_IS_AUTOMATABLE;
     if (p.steps > 0) info->flags |= CLAP_PARAM_IS_STEPPED;
-    if ((p.flags & vorlix_adapter::kChoiceList) != 0) info->flags |= kParamIsEnum;
     if ((p.flags & vorlix_adapter::kHostBypass) != 0) info->flags |= CLAP_PARAM_IS_BYPASS;
     vorlix_adapter::copyText(info->name, p.name);
     info->min_value = static_cast<double>(p.minimum);

@@ -81,21 +81,24 @@ uint32_t ClapSaturator::latency() noexcept {
     return hostsLatency_;
 }
 
-void ClapSaturator::takePendingState(const clap_output_events_t* out) noexcept {
+bool ClapSaturator::takePendingState(const clap_output_events_t* out) noexcept {
     ParameterValues pending;
-    if (!handoff_.take(pending)) return;
+    if (!handoff_.take(pending)) return false;
     const ParameterValues before = core_.values();
     core_.set(pending);
-    if (out == nullptr || out->try_push == nullptr) return;
+    if (out == nullptr || out->try_push == nullptr) return true;
     // Tells the host the values the state changed, so its view follows.
     for (uint32_t id = 0; id < kParameterCount; ++id) {
         if (core_.value(id) != before.get(id)) reportValue(out, id, core_.value(id));
     }
+    return true;
 }
 
 clap_process_status ClapSaturator::process(const clap_process_t& process) noexcept {
     if (process.frames_count > maxFrames_) return CLAP_PROCESS_ERROR;
-    takePendingState(process.out_events);
+    // Whether a value may have changed: only then is there news for the
+    // main thread (the values) or the host (a restart).
+    bool changed = takePendingState(process.out_events);
     const auto channels = static_cast<uint32_t>(core_.channels());
     const float* const* inputs = nullptr;
     float* const* outputs = nullptr;
@@ -120,6 +123,7 @@ clap_process_status ClapSaturator::process(const clap_process_t& process) noexce
         const clap_event_header_t* event = events->get(events, i);
         if (!parameterChange(event, id, value)) continue;
         split = split || (event->time > 0 && event->time < frames);
+        changed = true;
         run.change(event->time, id, value);
     }
     run.finish();
@@ -129,8 +133,10 @@ clap_process_status ClapSaturator::process(const clap_process_t& process) noexce
         const bool silent = frames > 0 && !split && outputs != nullptr && core_.lastRunSilent();
         out->constant_mask = silent ? (uint64_t{1} << channels) - 1 : 0;
     }
-    publish();
-    followLatency(core_.latency());
+    if (changed) {
+        publish();
+        followLatency(core_.latency());
+    }
     return CLAP_PROCESS_CONTINUE;
 }
 

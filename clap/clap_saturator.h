@@ -64,7 +64,8 @@ public:
     bool load(const clap_istream_t* stream) noexcept;
 
 private:
-    void takePendingState(const clap_output_events_t* out) noexcept;
+    // A loaded state, if one waits, into the core; whether one did.
+    bool takePendingState(const clap_output_events_t* out) noexcept;
     void publish() noexcept { handoff_.publish(core_.values()); }
     // After Quality may have changed to one of `latency`: while active, a
     // restart asked for if the figure differs from the one the host

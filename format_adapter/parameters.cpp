@@ -83,6 +83,8 @@ int factorOfQuality(double value) noexcept {
     return index >= 3.0f ? 8 : index >= 2.0f ? 4 : index >= 1.0f ? 2 : 1;
 }
 
+float mixShareOf(float percent) noexcept { return percent / 100.0f; }
+
 float ParameterValues::get(uint32_t id) const noexcept {
     switch (id) {
         case kDrive: return drive;

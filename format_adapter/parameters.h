@@ -121,6 +121,11 @@ double positionOfValue(uint32_t id, double value) noexcept;
 // The oversampling factor of a Quality value: 1 (Exact), 2, 4 or 8.
 int factorOfQuality(double value) noexcept;
 
+// Mix as the effect chain takes it, the processed signal's share 0..1 of a
+// percentage: the plug-ins and render both hand it on from here, so that at
+// the same setting the chain gets the same float from each.
+float mixShareOf(float percent) noexcept;
+
 // The six values, in the table's units, each held to its range by set().
 struct ParameterValues {
     float threshold = kParameters[kThreshold].defaultValue;

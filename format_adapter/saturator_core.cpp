@@ -50,7 +50,7 @@ void SaturatorCore::apply(uint32_t id) noexcept {
     switch (id) {
         case kDrive: chain_.setDrive(values_.drive); break;
         case kOutput: chain_.setOutput(values_.output); break;
-        case kMix: chain_.setMix(values_.mix / 100.0f); break;
+        case kMix: chain_.setMix(mixShareOf(values_.mix)); break;
         case kQuality: chain_.setFactor(factorOfQuality(static_cast<double>(values_.quality))); break;
         case kBypass: chain_.setBypass(values_.bypass != 0.0f); break;
         default: break;

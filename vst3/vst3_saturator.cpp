@@ -51,6 +51,9 @@ public:
             cursor.queue = queue;
             cursor.id = id;
             cursor.count = v3_cpp_obj(queue)->get_point_count(queue);
+            cursor.read = 0;
+            cursor.offset = 0;
+            cursor.position = 0.0;
             advance(cursor);
         }
     }
@@ -73,14 +76,15 @@ public:
 
 private:
     static constexpr int32_t kMaxQueues = 16;
+    // Left unset until a queue is taken (a block's cost is the queues it has).
     struct Cursor {
-        v3_param_value_queue** queue = nullptr;
-        uint32_t id = 0;
-        int32_t count = 0;
-        int32_t read = 0;  // the points read so far
-        bool holding = false;  // offset and position are a point not yet taken
-        int32_t offset = 0;
-        double position = 0.0;
+        v3_param_value_queue** queue;
+        uint32_t id;
+        int32_t count;
+        int32_t read;  // the points read so far
+        bool holding;  // offset and position are a point not yet taken
+        int32_t offset;
+        double position;
     };
 
     // Reads the queue's next point that it gives, if any.
@@ -93,7 +97,7 @@ private:
         }
     }
 
-    Cursor cursors_[kMaxQueues];
+    Cursor cursors_[kMaxQueues];  // the first count_ in use
     int32_t count_ = 0;
 };
 
@@ -202,6 +206,7 @@ v3_result Vst3Saturator::process(v3_process_data& data) noexcept {
         const uint64_t all = (uint64_t{1} << channels) - 1;
         out->channel_silence_bitset = !written ? 0 : silent ? all : silentChannels(outputs, channels, frames);
     }
+    if (changed == 0) return kResultOk;
     for (uint32_t k = 0; k < kParameterCount; ++k) {
         if ((changed >> k & 1u) != 0) save(k, core_.value(k));
     }

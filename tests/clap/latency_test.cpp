@@ -22,7 +22,6 @@ INSTANTIATE_TEST_SUITE_P(File, ClapLatency, ::testing::ValuesIn(kPlugins));
 
 TEST_P(ClapLatency, ALowSinesPhaseDelayIsTheReportedLatency) {
     const PluginShape shape = GetParam();
-    const uint32_t expected[] = {0, 39, 45, 47};
     for (uint32_t quality = 0; quality < 4; ++quality) {
         SCOPED_TRACE(::testing::Message() << "Quality " << quality);
         Plugin plugin(file, shape);
@@ -30,7 +29,7 @@ TEST_P(ClapLatency, ALowSinesPhaseDelayIsTheReportedLatency) {
         setByFlush(plugin, Values{}.set(kQuality, static_cast<float>(quality)));
         ASSERT_TRUE(plugin.activate());
         const uint32_t latency = plugin.latency();
-        EXPECT_EQ(latency, expected[quality]);
+        EXPECT_EQ(latency, latencyOfQuality(static_cast<float>(quality)));
         // 100 Hz, quiet enough that the curve barely bends it: 20 periods
         // after 2000 frames of settling.
         const std::vector<float> sine = portableSine(100.0, 0.05, 2000 + 9600);
@@ -56,22 +55,21 @@ struct NewsCase {
     std::vector<Step> steps;
     int restarts;        // request_restart
     int latencyChanges;  // the host's latency extension, each inside activate
-    uint32_t latency;    // what the host reads at the end
+    float quality;       // whose latency the host reads at the end
 };
 
 const NewsCase kNewsCases[] = {
     {"activated as it is: nothing to tell", {{Step::activate, 0}}, 0, 0, 0},
-    {"Quality by flush while inactive, then activated", {{Step::flush, 2}, {Step::activate, 0}}, 0, 1, 45},
-    {"a state of 8x while inactive, then activated", {{Step::load, 3}, {Step::activate, 0}}, 0, 1, 47},
-    {"Quality by an event while active", {{Step::activate, 0}, {Step::event, 1}}, 1, 0, 39},
+    {"Quality by flush while inactive, then activated", {{Step::flush, 2}, {Step::activate, 0}}, 0, 1, 2},
+    {"a state of 8x while inactive, then activated", {{Step::load, 3}, {Step::activate, 0}}, 0, 1, 3},
+    {"Quality by an event while active", {{Step::activate, 0}, {Step::event, 1}}, 1, 0, 1},
     {"an event, then the host's restart",
-     {{Step::activate, 0}, {Step::event, 2}, {Step::deactivate, 0}, {Step::activate, 0}}, 1, 1, 45},
-    {"two changes before the restart: asked once", {{Step::activate, 0}, {Step::event, 2}, {Step::event, 3}}, 1, 0,
-     47},
+     {{Step::activate, 0}, {Step::event, 2}, {Step::deactivate, 0}, {Step::activate, 0}}, 1, 1, 2},
+    {"two changes before the restart: asked once", {{Step::activate, 0}, {Step::event, 2}, {Step::event, 3}}, 1, 0, 3},
     {"changed and back within one block: no other latency", {{Step::activate, 0}, {Step::eventThereAndBack, 2}}, 0, 0, 0},
-    {"Quality by flush while active", {{Step::activate, 0}, {Step::flush, 3}}, 1, 0, 47},
-    {"a state of 2x while active", {{Step::activate, 0}, {Step::load, 1}}, 1, 0, 39},
-    {"a state at the same Quality while active", {{Step::flush, 2}, {Step::activate, 0}, {Step::load, 2}}, 0, 1, 45},
+    {"Quality by flush while active", {{Step::activate, 0}, {Step::flush, 3}}, 1, 0, 3},
+    {"a state of 2x while active", {{Step::activate, 0}, {Step::load, 1}}, 1, 0, 1},
+    {"a state at the same Quality while active", {{Step::flush, 2}, {Step::activate, 0}, {Step::load, 2}}, 0, 1, 2},
     {"Drive alone changes no latency", {{Step::activate, 0}, {Step::drive, 0}}, 0, 0, 0},
     {"restarted back at Exact", {{Step::flush, 2}, {Step::activate, 0}, {Step::event, 0}, {Step::deactivate, 0},
                                   {Step::activate, 0}}, 1, 2, 0},
@@ -129,7 +127,7 @@ TEST_P(ClapLatency, AHostHearsOfAChangeAsCLAPHasIt) {
         EXPECT_EQ(host.restarts, c.restarts);
         EXPECT_EQ(host.latencyChanges, c.latencyChanges);
         EXPECT_EQ(host.latencyChangesElsewhere, 0);
-        EXPECT_EQ(plugin.latency(), c.latency);
+        EXPECT_EQ(plugin.latency(), latencyOfQuality(c.quality));
     }
 }
 
@@ -140,14 +138,14 @@ TEST_P(ClapLatency, AFigureTheHostReadIsNoNews) {
     Plugin plugin(file, GetParam(), host.record());
     ASSERT_TRUE(plugin.ok());
     setByFlush(plugin, Values{}.set(kQuality, 2.0f));
-    EXPECT_EQ(plugin.latency(), 45u);
+    EXPECT_EQ(plugin.latency(), latencyOfQuality(2.0f));
     ASSERT_TRUE(plugin.activate());
     EXPECT_EQ(host.latencyChanges, 0);
     plugin.deactivate();
     setByFlush(plugin, Values{}.set(kQuality, 1.0f));
     ASSERT_TRUE(plugin.activate());
     EXPECT_EQ(host.latencyChanges, 1);
-    EXPECT_EQ(plugin.latency(), 39u);
+    EXPECT_EQ(plugin.latency(), latencyOfQuality(1.0f));
 }
 
 }  // namespace

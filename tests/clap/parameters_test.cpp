@@ -22,9 +22,6 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(File, ClapParameters, ::testing::ValuesIn(kPlugins));
 
-// The bit later CLAP headers name CLAP_PARAM_IS_ENUM.
-constexpr uint32_t kIsEnum = 1u << 16;
-
 TEST_P(ClapParameters, DescribesEveryParameter) {
     struct Info {
         const char* name;
@@ -37,7 +34,7 @@ TEST_P(ClapParameters, DescribesEveryParameter) {
         {"Drive", -24.0, 36.0, 0.0, automatable},
         {"Output", -36.0, 24.0, 0.0, automatable},
         {"Mix", 0.0, 100.0, 100.0, automatable},
-        {"Quality", 0.0, 3.0, 0.0, automatable | CLAP_PARAM_IS_STEPPED | kIsEnum},
+        {"Quality", 0.0, 3.0, 0.0, automatable | CLAP_PARAM_IS_STEPPED},
         {"Bypass", 0.0, 1.0, 0.0, automatable | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_BYPASS},
     };
     Plugin plugin(file, GetParam());

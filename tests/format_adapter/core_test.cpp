@@ -215,6 +215,23 @@ TEST(CoreSilence, AFiltersTailIsNotSilenceAndSilenceIsReportedAfterIt) {
     EXPECT_LT(silentAfter, core.tail() + 8);
 }
 
+// Once a move ends at rest in Exact, the output is the module's, which the
+// core does not look at: no longer reported silent, whatever came before.
+TEST(CoreSilence, AtRestInExactNothingIsReportedSilent) {
+    SaturatorCore core(1);
+    core.set(kDrive, 6.0);
+    open(core);
+    const Signal silence(256, 0.0f);
+    runSignals(core, {silence}, 256);
+    core.set(kDrive, 0.0);
+    runSignals(core, {silence}, 256);
+    EXPECT_TRUE(core.lastRunSilent()) << "moving: the chain looks";
+    for (int run = 0; run < 8; ++run) runSignals(core, {silence}, 256);  // the move is over
+    const Signal loud = sine(1000.0, 0.9, 256);
+    EXPECT_EQ(firstDifference(moduleCurve(loud, 0.5f), runSignals(core, {loud}, 256)[0]), -1);
+    EXPECT_FALSE(core.lastRunSilent());
+}
+
 TEST(CoreSilence, InputsPromisedSilentSkipTheModuleInExactOnly) {
     // In Exact a broken promise gives the input's zeros, sign and all.
     SaturatorCore exact(2);

@@ -113,6 +113,7 @@ Signals program(int channels, size_t frames) {
 }
 
 uint32_t latencyOfQuality(float quality) { return vorlix_effect::EffectChain::latencyOf(factorOf(quality)); }
+uint32_t tailOfQuality(float quality) { return vorlix_effect::EffectChain::tailOf(factorOf(quality)); }
 
 std::vector<float> delayed(const std::vector<float>& input, uint32_t frames) {
     std::vector<float> out(input.size(), 0.0f);

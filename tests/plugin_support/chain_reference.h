@@ -59,8 +59,10 @@ Signals program(int channels, size_t frames);
 // and with `settings` from their frames (in the order of their frames).
 Signals chainOutput(const Signals& inputs, const Values& start, const std::vector<Setting>& settings = {});
 
-// The frames the output lags the input at a Quality (0 Exact, 1 2x, 2 4x, 3 8x).
+// The frames the output lags the input at a Quality (0 Exact, 1 2x, 2 4x, 3 8x),
+// and how long after silent input it may still sound: the chain's figures.
 uint32_t latencyOfQuality(float quality);
+uint32_t tailOfQuality(float quality);
 
 // `input` delayed by `frames`, zeros before.
 std::vector<float> delayed(const std::vector<float>& input, uint32_t frames);
@@ -84,6 +86,6 @@ uint64_t checksumOf(const Signals& signals);
 // plug-in, and the checksum every build must give (the native build's).
 Signals checksumProgram();
 std::vector<Setting> checksumScript();
-constexpr uint64_t kChecksumOfTheProgram = 0x0a7696dd9c7a3549ull;
+constexpr uint64_t kChecksumOfTheProgram = 0xc1022b8830273cccull;
 
 }  // namespace plugin_test

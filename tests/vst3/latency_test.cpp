@@ -22,7 +22,6 @@ INSTANTIATE_TEST_SUITE_P(Bundle, Vst3Latency, ::testing::ValuesIn(kClasses));
 
 TEST_P(Vst3Latency, ALowSinesPhaseDelayIsTheReportedLatency) {
     const ClassShape shape = GetParam();
-    const uint32_t expected[] = {0, 39, 45, 47};
     for (uint32_t quality = 0; quality < 4; ++quality) {
         SCOPED_TRACE(::testing::Message() << "Quality " << quality);
         Plugin plugin(file, shape);
@@ -30,8 +29,8 @@ TEST_P(Vst3Latency, ALowSinesPhaseDelayIsTheReportedLatency) {
         ASSERT_EQ(plugin.load(stateOf(Values{}.set(kQuality, static_cast<float>(quality)))), kOk);
         ASSERT_TRUE(plugin.activate());
         const uint32_t latency = plugin.latency();
-        EXPECT_EQ(latency, expected[quality]);
-        EXPECT_EQ(plugin.tail(), quality == 0 ? 0u : 2 * latency + 2);
+        EXPECT_EQ(latency, latencyOfQuality(static_cast<float>(quality)));
+        EXPECT_EQ(plugin.tail(), tailOfQuality(static_cast<float>(quality)));
         const std::vector<float> sine = portableSine(100.0, 0.05, 2000 + 9600);
         const Signals output = runThrough(plugin, Signals(static_cast<size_t>(shape.channels), sine), {}, 512);
         for (size_t ch = 0; ch < output.size(); ++ch) {
@@ -63,23 +62,23 @@ struct NewsCase {
     std::vector<Step> steps;
     int restarts;
     int reported;  // Quality points reported back
-    uint32_t latency;
+    float quality;  // whose latency the host reads at the end
 };
 
 const NewsCase kNewsCases[] = {
-    {"the controller given another Quality", {{Step::controller, 2}}, 1, 0, 45},
+    {"the controller given another Quality", {{Step::controller, 2}}, 1, 0, 2},
     {"the controller given the same Quality", {{Step::controller, 0}}, 0, 0, 0},
     {"the controller given Drive", {{Step::controllerDrive, 0}}, 0, 0, 0},
-    {"the controller, then the block carrying it", {{Step::controller, 2}, {Step::block, 2}}, 1, 0, 45},
-    {"the controller twice", {{Step::controller, 1}, {Step::controller, 3}}, 2, 0, 47},
-    {"a state of 8x", {{Step::load, 3}}, 1, 0, 47},
+    {"the controller, then the block carrying it", {{Step::controller, 2}, {Step::block, 2}}, 1, 0, 2},
+    {"the controller twice", {{Step::controller, 1}, {Step::controller, 3}}, 2, 0, 3},
+    {"a state of 8x", {{Step::load, 3}}, 1, 0, 3},
     {"a state at the same Quality", {{Step::load, 0}}, 0, 0, 0},
     {"a 1.1.0 state over 4x", {{Step::controller, 2}, {Step::load110, 0}}, 2, 0, 0},
-    {"a block alone: reported, no restart from the audio thread", {{Step::block, 2}}, 0, 1, 45},
-    {"a block alone, handed to the controller", {{Step::block, 2}, {Step::forward, 0}}, 1, 1, 45},
-    {"a block alone, then the state read", {{Step::block, 1}, {Step::readState, 0}}, 1, 1, 39},
+    {"a block alone: reported, no restart from the audio thread", {{Step::block, 2}}, 0, 1, 2},
+    {"a block alone, handed to the controller", {{Step::block, 2}, {Step::forward, 0}}, 1, 1, 2},
+    {"a block alone, then the state read", {{Step::block, 1}, {Step::readState, 0}}, 1, 1, 1},
     {"a block alone, then the latency read: heard", {{Step::block, 1}, {Step::readLatency, 0}, {Step::forward, 0}}, 0,
-     1, 39},
+     1, 1},
     {"to 4x and back within a block", {{Step::blockThereAndBack, 2}, {Step::forward, 0}}, 0, 0, 0},
 };
 
@@ -143,7 +142,7 @@ TEST_P(Vst3Latency, AHostHearsOfAChangeOnItsMainThread) {
         EXPECT_EQ(handler.restartsWith(V3_RESTART_LATENCY_CHANGED), c.restarts);
         for (int32_t flags : handler.restarts()) EXPECT_EQ(flags, V3_RESTART_LATENCY_CHANGED);
         EXPECT_EQ(reported, c.reported);
-        EXPECT_EQ(plugin.latency(), c.latency);
+        EXPECT_EQ(plugin.latency(), latencyOfQuality(c.quality));
         EXPECT_EQ(handler.edits(), 0);
     }
 }
@@ -154,14 +153,14 @@ TEST_P(Vst3Latency, WithoutAHandlerTheFigureIsNewAllTheSame) {
     Plugin plugin(file, GetParam());
     ASSERT_TRUE(plugin.ok());
     ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, kQuality, positionOf(kQuality, 2.0)), kOk);
-    EXPECT_EQ(plugin.latency(), 45u);
+    EXPECT_EQ(plugin.latency(), latencyOfQuality(2.0f));
     ComponentHandler handler;
     ASSERT_EQ(plugin.setHandler(&handler), kOk);
     ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, kQuality, positionOf(kQuality, 2.0)), kOk);
     EXPECT_TRUE(handler.restarts().empty());
     ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, kQuality, positionOf(kQuality, 3.0)), kOk);
     EXPECT_EQ(handler.restartsWith(V3_RESTART_LATENCY_CHANGED), 1);
-    EXPECT_EQ(plugin.latency(), 47u);
+    EXPECT_EQ(plugin.latency(), latencyOfQuality(3.0f));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void EffectSettings::applyTo(vorlix_effect::EffectChain& chain) const {
     chain.setFactor(factor());
     chain.setDrive(values.drive);
     chain.setOutput(values.output);
-    chain.setMix(values.mix / 100.0f);
+    chain.setMix(a::mixShareOf(values.mix));
 }
 
 bool EffectSettings::atDefaults() const {
