@@ -1,8 +1,9 @@
 // What the effect chain costs per frame, with the module itself as its
 // shaper, driven through its own entry points as the plug-ins drive it
 // (ModuleChannel): at rest in Exact beside 1.1.0's plug-in core
-// (SaturatorCore::run, unchanged since that release; the chain's shortcut
-// must cost no more, +-5 %) and the module called alone, Exact with gains,
+// (released_core.h, its SaturatorCore::run; the chain's shortcut must cost
+// no more, +-5 %), the plug-ins' core as it is now (SaturatorCore, the chain
+// around ModuleChannel's shaper) and the module called alone, Exact with gains,
 // and the oversampled modes: each factor at Drive and Output 0 dB and Mix
 // 100 %, and 4x with gains and with Mix. Mono and stereo (a stereo frame is
 // two samples), the channels' buffers apart, blocks of 64 to 4096 frames
@@ -24,6 +25,7 @@
 #include "effect_chain.h"
 #include "halfband_bodies.h"
 #include "module_channel.h"
+#include "released_core.h"
 #include "saturate_kernel.h"
 #include "saturator_core.h"
 
@@ -86,7 +88,7 @@ const Bodies kForced[] = {
     {"_avx2", true, HalfbandBody::Avx2, KernelBody::Avx2},
 };
 
-enum class Path { SaturatorCore, Module, Chain };
+enum class Path { ReleasedCore, SaturatorCore, Module, Chain };
 
 struct Variant {
     const char* name;
@@ -96,7 +98,8 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"saturator_core", Path::SaturatorCore, 0, 0, 1, 1},  // 1.1.0's plug-ins
+    {"saturator_core", Path::ReleasedCore, 0, 0, 1, 1},   // 1.1.0's plug-ins
+    {"core", Path::SaturatorCore, 0, 0, 1, 1},            // the plug-ins' core now, at rest
     {"module", Path::Module, 0, 0, 1, 1},                 // each channel's module called alone
     {"rest", Path::Chain, 0, 0, 1, 1},                    // Exact at rest: straight through the module
     {"gains", Path::Chain, 6, -6, 1, 1},                  // Exact with Drive and Output
@@ -111,7 +114,7 @@ const Variant kVariants[] = {
 class Runner {
 public:
     Runner(const Variant& variant, int channels, const Bodies& bodies)
-        : variant_(variant), channels_(channels), bodies_(bodies), core_(channels) {
+        : variant_(variant), channels_(channels), bodies_(bodies), released_(channels), core_(channels) {
         Shaper shapers[2];
         for (int c = 0; c < channels; ++c) {
             inputs_[c] = buffers().in[c];
@@ -124,8 +127,9 @@ public:
         chain_.setOutput(variant.output);
         chain_.setMix(variant.mix);
         chain_.setFactor(variant.factor);
-        core_.setThreshold(bench::kThreshold);
-        ok_ = chain_.prepare(kRate, kMaxBlock, channels, shapers) && core_.open(kRate);
+        core_.set(vorlix_adapter::kThreshold, bench::kThreshold);
+        ok_ = chain_.prepare(kRate, kMaxBlock, channels, shapers) && released_.open(kRate) &&
+              core_.open(kRate, kMaxBlock);
     }
     bool ok() const { return ok_; }
     const Bodies& bodies() const { return bodies_; }
@@ -134,6 +138,9 @@ public:
         const auto from = static_cast<uint32_t>(at);
         const uint32_t to = from + static_cast<uint32_t>(count);
         switch (variant_.path) {
+            case Path::ReleasedCore:
+                released_.run(inputs_, outputs_, from, to, bench::kThreshold);
+                break;
             case Path::SaturatorCore:
                 core_.run(inputs_, outputs_, from, to);
                 break;
@@ -157,6 +164,7 @@ private:
     bool ok_ = false;
     ModuleChannel modules_[2];
     EffectChain chain_;
+    bench::ReleasedCore released_;
     vorlix_adapter::SaturatorCore core_;
     const float* inputs_[2] = {};
     float* outputs_[2] = {};

@@ -1,18 +1,21 @@
 // The file's one exported symbol, clap_entry, and everything a CLAP host
 // reaches from it: the plug-in factory with the mono and the stereo plug-in,
-// each instance's callbacks and its audio-ports, params and state
-// extensions. The ids and the version come from clap/CMakeLists.txt.
+// each instance's callbacks and its audio-ports, params, latency and state
+// extensions. The parameters are the adapter's table (parameters.h); the
+// ids and the version come from clap/CMakeLists.txt.
 #include <cstring>
 #include <new>
 
 #include "clap/entry.h"
 #include "clap/ext/audio-ports.h"
+#include "clap/ext/latency.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
 #include "clap/plugin-factory.h"
 #include "clap_saturator.h"
 #include "fixed_text.h"
-#include "threshold_text.h"
+#include "parameter_text.h"
+#include "parameters.h"
 
 namespace vorlix_clap {
 namespace {
@@ -44,7 +47,7 @@ bool activate(const clap_plugin_t* plugin, double sampleRate, uint32_t, uint32_t
 void deactivate(const clap_plugin_t* plugin) { instance(plugin)->deactivate(); }
 bool startProcessing(const clap_plugin_t*) { return true; }
 void stopProcessing(const clap_plugin_t*) {}
-void reset(const clap_plugin_t*) {}  // the curve holds nothing from one sample to the next
+void reset(const clap_plugin_t* plugin) { instance(plugin)->reset(); }
 clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* process) {
     if (process == nullptr) return CLAP_PROCESS_ERROR;
     return instance(plugin)->process(*process);
@@ -71,37 +74,55 @@ bool audioPortInfo(const clap_plugin_t* plugin, uint32_t index, bool isInput, cl
 const clap_plugin_audio_ports_t kAudioPorts = {audioPortCount, audioPortInfo};
 
 // ------------------------------------------------------------------ params --
-uint32_t paramCount(const clap_plugin_t*) { return 1; }
+using vorlix_adapter::kParameters;
+using vorlix_adapter::Parameter;
+
+uint32_t paramCount(const clap_plugin_t*) { return vorlix_adapter::kParameterCount; }
 
 bool paramInfo(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) {
-    if (index != 0 || info == nullptr) return false;
+    if (!vorlix_adapter::isParameter(index) || info == nullptr) return false;
+    const Parameter& p = kParameters[index];
     std::memset(info, 0, sizeof *info);
-    info->id = kThresholdParamId;
+    info->id = p.id;
     info->flags = CLAP_PARAM_IS_AUTOMATABLE;
-    vorlix_adapter::copyText(info->name, vorlix_adapter::kThresholdName);
-    info->min_value = static_cast<double>(vorlix_adapter::kThresholdMinimum);
-    info->max_value = static_cast<double>(vorlix_adapter::kThresholdMaximum);
-    info->default_value = static_cast<double>(vorlix_adapter::kThresholdDefault);
+    if (p.steps > 0) info->flags |= CLAP_PARAM_IS_STEPPED;
+    if ((p.flags & vorlix_adapter::kHostBypass) != 0) info->flags |= CLAP_PARAM_IS_BYPASS;
+    vorlix_adapter::copyText(info->name, p.name);
+    info->min_value = static_cast<double>(p.minimum);
+    info->max_value = static_cast<double>(p.maximum);
+    info->default_value = static_cast<double>(p.defaultValue);
     return true;
 }
 
 bool paramValue(const clap_plugin_t* plugin, clap_id id, double* value) {
-    if (id != kThresholdParamId || value == nullptr) return false;
-    *value = static_cast<double>(instance(plugin)->currentThreshold());
+    if (!vorlix_adapter::isParameter(id) || value == nullptr) return false;
+    *value = static_cast<double>(instance(plugin)->currentValue(id));
     return true;
 }
 
+// The value's text with its unit after it, as CLAP has no place for units:
+// "0.25", "6 dB", "50 %", "4x".
 bool valueToText(const clap_plugin_t*, clap_id id, double value, char* text, uint32_t size) {
-    if (id != kThresholdParamId || text == nullptr || size == 0) return false;
-    return vorlix_adapter::writeThresholdText(value, text, size);
+    if (text == nullptr || size == 0) return false;
+    if (!vorlix_adapter::writeParameterText(id, value, text, size)) return false;
+    const char* unit = vorlix_adapter::parameter(id).unit;
+    if (unit[0] == '\0') return true;
+    uint32_t n = 0;
+    while (text[n] != '\0') ++n;
+    uint32_t unitLength = 0;
+    while (unit[unitLength] != '\0') ++unitLength;
+    if (n + 1 + unitLength + 1 > size) {
+        text[0] = '\0';
+        return false;
+    }
+    text[n++] = ' ';
+    for (uint32_t k = 0; k <= unitLength; ++k) text[n + k] = unit[k];
+    return true;
 }
 
 bool textToValue(const clap_plugin_t*, clap_id id, const char* text, double* value) {
-    if (id != kThresholdParamId || text == nullptr || value == nullptr) return false;
-    double parsed = 0.0;
-    if (!vorlix_adapter::readThresholdText(text, parsed)) return false;
-    *value = static_cast<double>(vorlix_adapter::usableThreshold(parsed));
-    return true;
+    if (text == nullptr || value == nullptr) return false;
+    return vorlix_adapter::readParameterText(id, text, *value);
 }
 
 void paramFlush(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t*) {
@@ -109,6 +130,11 @@ void paramFlush(const clap_plugin_t* plugin, const clap_input_events_t* in, cons
 }
 
 const clap_plugin_params_t kParams = {paramCount, paramInfo, paramValue, valueToText, textToValue, paramFlush};
+
+// ----------------------------------------------------------------- latency --
+uint32_t latencyGet(const clap_plugin_t* plugin) { return instance(plugin)->latency(); }
+
+const clap_plugin_latency_t kLatency = {latencyGet};
 
 // ------------------------------------------------------------------- state --
 bool saveState(const clap_plugin_t* plugin, const clap_ostream_t* stream) { return instance(plugin)->save(stream); }
@@ -120,6 +146,7 @@ const void* extension(const clap_plugin_t*, const char* id) {
     if (id == nullptr) return nullptr;
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPorts;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "module_channel.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "entry_points.h"
@@ -67,7 +68,10 @@ void ModuleChannel::close() {
     record_ = nullptr;
 }
 
-void ModuleChannel::process(const float* signal, const float* thresh, float* output, uint32_t count) {
+// Defined here, before its two callers, and always inlined into them: the
+// chain's shaper call then costs no call more than a block of 1.1.0's.
+[[gnu::always_inline]] inline void ModuleChannel::runModule(const float* signal, const float* thresh, float* output,
+                                                            uint32_t count) {
     *signalVariable_ = const_cast<float*>(signal);
     *threshVariable_ = const_cast<float*>(thresh);
     *outputVariable_ = output;
@@ -81,6 +85,21 @@ void ModuleChannel::process(const float* signal, const float* thresh, float* out
         *outputVariable_ += part;
         count -= part;
     }
+}
+
+void ModuleChannel::process(const float* signal, const float* thresh, float* output, uint32_t count) {
+    runModule(signal, thresh, output, count);
+}
+
+void ModuleChannel::shape(void* context, const float* in, float* out, uint32_t frames, float threshold) {
+    auto* channel = static_cast<ModuleChannel*>(context);
+    if (!channel->inputSilent_) {
+        channel->runModule(in, &threshold, out, frames);
+        return;
+    }
+    // Each sample read before its output is written, as the module does, so
+    // every sharing of buffers the module allows holds here too.
+    for (uint32_t k = 0; k < frames; ++k) out[k] = std::copysign(0.0f, in[k]);
 }
 
 }  // namespace vorlix_adapter

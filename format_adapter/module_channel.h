@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "effect_chain.h"
+
 namespace vorlix {
 struct InstanceRecord;  // the module's record (framework/host_interface.h)
 }
@@ -30,8 +32,21 @@ public:
     // module's installed routine, nothing else.
     void process(const float* signal, const float* thresh, float* output, uint32_t count);
 
+    // This channel as the effect chain's shaper: process() at the chain's
+    // threshold, defined beside it so that the call inlines. While the input
+    // is marked silent, each output sample is its input's zero instead (the
+    // module maps a zero to itself, sign and all, at every threshold of the
+    // range), and the module is not called.
+    vorlix_effect::Shaper shaper() { return vorlix_effect::Shaper{this, shape}; }
+    void setInputSilent(bool silent) { inputSilent_ = silent; }
+
 private:
     friend struct ChannelHost;  // the module's host callback (module_channel.cpp)
+
+    static void shape(void* context, const float* in, float* out, uint32_t frames, float threshold);
+    // process() itself, inlined into both process() and shape()
+    // (module_channel.cpp alone calls it).
+    void runModule(const float* signal, const float* thresh, float* output, uint32_t count);
 
     vorlix::InstanceRecord* record_ = nullptr;
     // The module's pin variables, learned from OP_PIN_INFO: the host writes
@@ -41,6 +56,7 @@ private:
     float** threshVariable_ = nullptr;
     float** outputVariable_ = nullptr;
     bool kernelInstalled_ = false;  // set by the module's HOST_PROCESS_CHANGED
+    bool inputSilent_ = false;
 };
 
 }  // namespace vorlix_adapter

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "threshold_parameter.h"
+#include "parameters.h"
 
 namespace vorlix_adapter {
 

@@ -1,19 +1,26 @@
 #include "saturator_plugin.h"
 
+#include <cmath>
 #include <new>
 
 namespace vorlix_lv2 {
 
-float usableThreshold(const float* port) {
-    if (port == nullptr) return vorlix_adapter::kThresholdDefault;
-    return vorlix_adapter::usableThreshold(static_cast<double>(*port));
+using vorlix_adapter::kParameterCount;
+
+float parameterOfPort(uint32_t id, const float* port) {
+    if (port == nullptr) return vorlix_adapter::parameter(id).defaultValue;
+    const float value = *port;
+    if (id == vorlix_adapter::kBypass) return std::isnan(value) || value > 0.0f ? 0.0f : 1.0f;
+    return vorlix_adapter::heldToRange(id, static_cast<double>(value));
 }
 
 SaturatorPlugin* SaturatorPlugin::create(int channels, double sampleRate) noexcept {
     if (channels < 1 || channels > kMaxChannels) return nullptr;
     auto* plugin = new (std::nothrow) SaturatorPlugin(channels);
     if (plugin == nullptr) return nullptr;
-    if (!plugin->core_.open(sampleRate)) {
+    // LV2 names no longest run: the chain's buffers for any (it runs long
+    // ones in pieces).
+    if (!plugin->core_.open(sampleRate, vorlix_effect::EffectChain::kChunkFrames)) {
         delete plugin;
         return nullptr;
     }
@@ -26,15 +33,25 @@ void SaturatorPlugin::connect(uint32_t port, void* data) noexcept {
         inputs_[port] = static_cast<const float*>(data);
     } else if (port < 2 * n) {
         outputs_[port - n] = static_cast<float*>(data);
-    } else if (port == 2 * n) {
-        thresholdPort_ = static_cast<const float*>(data);
+    } else if (port < 2 * n + kParameterCount) {
+        parameterPorts_[port - 2 * n] = static_cast<const float*>(data);
+    } else if (port == 2 * n + kParameterCount) {
+        latencyPort_ = static_cast<float*>(data);
     }
 }
 
+void SaturatorPlugin::activate() noexcept {
+    core_.reset();
+    active_ = true;
+}
+
 void SaturatorPlugin::run(uint32_t frames) noexcept {
-    if (!active_ || frames == 0) return;
-    core_.setThreshold(static_cast<double>(usableThreshold(thresholdPort_)));
-    core_.run(inputs_, outputs_, 0, frames);
+    if (!active_) return;
+    for (uint32_t id = 0; id < kParameterCount; ++id) {
+        core_.set(id, static_cast<double>(parameterOfPort(id, parameterPorts_[id])));
+    }
+    if (frames > 0) core_.run(inputs_, outputs_, 0, frames);
+    if (latencyPort_ != nullptr) *latencyPort_ = static_cast<float>(core_.latency());
 }
 
 }  // namespace vorlix_lv2

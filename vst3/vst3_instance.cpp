@@ -13,8 +13,8 @@
 
 #include "fixed_text.h"
 #include "interface_tables.h"
-#include "threshold_parameter.h"
-#include "threshold_text.h"
+#include "parameters.h"
+#include "vst3_parameters.h"
 #include "vst3_saturator.h"
 
 namespace vorlix_vst3 {
@@ -38,11 +38,6 @@ extern const v3_process_context_requirements_cpp kRequirementsTable;
 
 bool isOurBus(int32_t mediaType, int32_t direction, int32_t index) {
     return mediaType == V3_AUDIO && (direction == V3_INPUT || direction == V3_OUTPUT) && index == 0;
-}
-
-// The threshold the processor runs at for a normalized value: as float.
-double plainOf(double normalized) {
-    return static_cast<double>(vorlix_adapter::usableThreshold(vorlix_adapter::thresholdAtPosition(normalized)));
 }
 
 class Instance {
@@ -80,6 +75,7 @@ private:
     v3_result on(Slot<&v3_plugin_base::initialize>, v3_funknown**) { return kResultOk; }
     v3_result on(Slot<&v3_plugin_base::terminate>) {
         saturator_.setActive(false);
+        saturator_.setHandler(nullptr);
         return kResultOk;
     }
 
@@ -119,18 +115,21 @@ private:
     v3_result on(Slot<&v3_audio_processor::can_process_sample_size>, int32_t size) {
         return size == V3_SAMPLE_32 ? kResultOk : kResultFalse;
     }
-    uint32_t on(Slot<&v3_audio_processor::get_latency_samples>) { return 0; }
+    uint32_t on(Slot<&v3_audio_processor::get_latency_samples>) { return saturator_.latency(); }
     v3_result on(Slot<&v3_audio_processor::setup_processing>, v3_process_setup* setup) {
         if (setup == nullptr) return kInvalidArgument;
         return saturator_.setup(*setup) ? kResultOk : kResultFalse;
     }
-    v3_result on(Slot<&v3_audio_processor::set_processing>, v3_bool) { return kResultOk; }
+    v3_result on(Slot<&v3_audio_processor::set_processing>, v3_bool processing) {
+        saturator_.setProcessing(processing != 0);
+        return kResultOk;
+    }
     v3_result on(Slot<&v3_audio_processor::process>, v3_process_data* data) {
         if (data == nullptr) return kInvalidArgument;
         return saturator_.process(*data);
     }
-    // The curve holds nothing from one sample to the next.
-    uint32_t on(Slot<&v3_audio_processor::get_tail_samples>) { return 0; }
+    // In Exact none: the curve holds nothing from one sample to the next.
+    uint32_t on(Slot<&v3_audio_processor::get_tail_samples>) { return saturator_.tail(); }
 
     // ------------------------------------------------------ edit controller --
     v3_result on(Slot<&v3_edit_controller::set_component_state>, v3_bstream** stream) {
@@ -139,29 +138,38 @@ private:
     // The controller keeps nothing of its own: all there is is the component's.
     v3_result on(Slot<&v3_edit_controller::set_state>, v3_bstream**) { return kResultOk; }
     v3_result on(Slot<&v3_edit_controller::get_state>, v3_bstream**) { return kResultOk; }
-    int32_t on(Slot<&v3_edit_controller::get_parameter_count>) { return 1; }
-    v3_result on(Slot<&v3_edit_controller::get_parameter_info>, int32_t index, v3_param_info* info);
+    int32_t on(Slot<&v3_edit_controller::get_parameter_count>) {
+        return static_cast<int32_t>(vorlix_adapter::kParameterCount);
+    }
+    v3_result on(Slot<&v3_edit_controller::get_parameter_info>, int32_t index, v3_param_info* info) {
+        return info != nullptr && describeParameter(index, *info) ? kResultOk : kInvalidArgument;
+    }
     v3_result on(Slot<&v3_edit_controller::get_parameter_string_for_value>, v3_param_id id, double normalized,
-                 v3_str_128 output);
+                 v3_str_128 output) {
+        if (!vorlix_adapter::isParameter(id) || output == nullptr) return kInvalidArgument;
+        return textAtPosition(id, normalized, output) ? kResultOk : kResultFalse;
+    }
     v3_result on(Slot<&v3_edit_controller::get_parameter_value_for_string>, v3_param_id id, int16_t* input,
-                 double* output);
+                 double* output) {
+        if (!vorlix_adapter::isParameter(id) || input == nullptr || output == nullptr) return kInvalidArgument;
+        return positionOfText(id, input, *output) ? kResultOk : kResultFalse;
+    }
     double on(Slot<&v3_edit_controller::normalised_parameter_to_plain>, v3_param_id id, double normalized) {
-        return id == kThresholdParamId ? plainOf(normalized) : normalized;
+        return vorlix_adapter::isParameter(id) ? plainAtPosition(id, normalized) : normalized;
     }
     double on(Slot<&v3_edit_controller::plain_parameter_to_normalised>, v3_param_id id, double plain) {
-        return id == kThresholdParamId ? vorlix_adapter::positionOfThreshold(plain) : plain;
+        return vorlix_adapter::isParameter(id) ? positionOfPlain(id, plain) : plain;
     }
     double on(Slot<&v3_edit_controller::get_parameter_normalised>, v3_param_id id) {
-        return id == kThresholdParamId ? saturator_.controllerValue() : 0.0;
+        return saturator_.controllerValue(id);
     }
     v3_result on(Slot<&v3_edit_controller::set_parameter_normalised>, v3_param_id id, double normalized) {
-        if (id != kThresholdParamId) return kInvalidArgument;
-        saturator_.setControllerValue(normalized);
+        return saturator_.setControllerValue(id, normalized) ? kResultOk : kInvalidArgument;
+    }
+    v3_result on(Slot<&v3_edit_controller::set_component_handler>, v3_component_handler** handler) {
+        saturator_.setHandler(handler != nullptr && *handler != nullptr ? handler : nullptr);
         return kResultOk;
     }
-    // Nothing here edits the parameter or restarts the component, so the
-    // host's handler is never called and not kept.
-    v3_result on(Slot<&v3_edit_controller::set_component_handler>, v3_component_handler**) { return kResultOk; }
     v3_plugin_view** on(Slot<&v3_edit_controller::create_view>, const char*) {
         return nullptr;  // the host's own controls
     }
@@ -219,45 +227,6 @@ v3_result Instance::on(Slot<&v3_component::get_bus_info>, int32_t mediaType, int
     copyText(info->bus_name, direction == V3_INPUT ? "Input" : "Output");
     info->bus_type = V3_MAIN;
     info->flags = V3_DEFAULT_ACTIVE;
-    return kResultOk;
-}
-
-v3_result Instance::on(Slot<&v3_edit_controller::get_parameter_info>, int32_t index, v3_param_info* info) {
-    if (index != 0 || info == nullptr) return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    info->param_id = kThresholdParamId;
-    copyText(info->title, vorlix_adapter::kThresholdName);
-    copyText(info->short_title, "Thresh");
-    info->step_count = 0;
-    info->default_normalised_value =
-        vorlix_adapter::positionOfThreshold(static_cast<double>(vorlix_adapter::kThresholdDefault));
-    info->unit_id = 0;  // the root unit
-    info->flags = V3_PARAM_CAN_AUTOMATE;
-    return kResultOk;
-}
-
-v3_result Instance::on(Slot<&v3_edit_controller::get_parameter_string_for_value>, v3_param_id id, double normalized,
-                       v3_str_128 output) {
-    if (id != kThresholdParamId || output == nullptr) return kInvalidArgument;
-    char text[32];
-    if (!vorlix_adapter::writeThresholdText(plainOf(normalized), text, sizeof text)) return kResultFalse;
-    copyText(output, sizeof(v3_str_128) / sizeof(int16_t), text);
-    return kResultOk;
-}
-
-v3_result Instance::on(Slot<&v3_edit_controller::get_parameter_value_for_string>, v3_param_id id, int16_t* input,
-                       double* output) {
-    if (id != kThresholdParamId || input == nullptr || output == nullptr) return kInvalidArgument;
-    char text[128];
-    size_t k = 0;
-    for (; k + 1 < sizeof text && input[k] != 0; ++k) {
-        if (input[k] < 0 || input[k] > 127) return kResultFalse;
-        text[k] = static_cast<char>(input[k]);
-    }
-    text[k] = '\0';
-    double parsed = 0.0;
-    if (!vorlix_adapter::readThresholdText(text, parsed)) return kResultFalse;
-    *output = vorlix_adapter::positionOfThreshold(parsed);
     return kResultOk;
 }
 

@@ -60,7 +60,7 @@ TEST_P(ClapPlugin, DescribesItsPortsAndTheThresholdParameter) {
         EXPECT_FALSE(plugin.audioPorts->get(plugin.plugin(), 1, input, &info));
     }
     ASSERT_NE(plugin.params, nullptr);
-    ASSERT_EQ(plugin.params->count(plugin.plugin()), 1u);
+    ASSERT_EQ(plugin.params->count(plugin.plugin()), kParameterCount);
     clap_param_info_t info{};
     ASSERT_TRUE(plugin.params->get_info(plugin.plugin(), 0, &info));
     EXPECT_EQ(info.id, 0u);
@@ -69,10 +69,10 @@ TEST_P(ClapPlugin, DescribesItsPortsAndTheThresholdParameter) {
     EXPECT_EQ(info.max_value, 10.0);
     EXPECT_EQ(info.default_value, 0.5);
     EXPECT_TRUE(info.flags & CLAP_PARAM_IS_AUTOMATABLE);
-    EXPECT_FALSE(plugin.params->get_info(plugin.plugin(), 1, &info));
+    EXPECT_FALSE(plugin.params->get_info(plugin.plugin(), kNoParameter, &info));
     EXPECT_EQ(plugin.threshold(), 0.5);
     double value = 0.0;
-    EXPECT_FALSE(plugin.params->get_value(plugin.plugin(), 1, &value));
+    EXPECT_FALSE(plugin.params->get_value(plugin.plugin(), kNoParameter, &value));
     EXPECT_EQ(plugin.plugin()->get_extension(plugin.plugin(), "clap.no-such-extension"), nullptr);
 }
 
@@ -98,7 +98,7 @@ TEST_P(ClapPlugin, ThresholdTextsRoundTripAndRefuseWhatIsNoNumber) {
     ASSERT_TRUE(plugin.params->value_to_text(plugin.plugin(), 0, 0.25, text, sizeof text));
     EXPECT_STREQ(text, "0.25");
     EXPECT_FALSE(plugin.params->value_to_text(plugin.plugin(), 0, 0.25, text, 2));  // would be cut
-    EXPECT_FALSE(plugin.params->value_to_text(plugin.plugin(), 1, 0.25, text, sizeof text));
+    EXPECT_FALSE(plugin.params->value_to_text(plugin.plugin(), kNoParameter, 0.25, text, sizeof text));
 }
 
 TEST_P(ClapPlugin, EveryThresholdOfTheRangeAndEveryBlockLengthGiveTheModulesSamples) {
@@ -192,7 +192,7 @@ TEST_P(ClapPlugin, EventsForOtherParametersOrOfOtherTypesChangeNothing) {
     ASSERT_TRUE(plugin.activate());
     Buffers buffers(shape.channels, 64);
     EventList events;
-    events.add(10, 3.0, 1);                             // no such parameter
+    events.add(10, 3.0, kNoParameter);                  // no such parameter
     events.add(20, 3.0, 0, CLAP_EVENT_PARAM_MOD);       // a modulation, not a value
     events.add(30, 3.0, 0, CLAP_EVENT_PARAM_GESTURE_BEGIN);
     plugin.process(buffers.inputs(), buffers.outputs(), 64, &events);

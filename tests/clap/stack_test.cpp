@@ -1,7 +1,8 @@
 // A 32-bit Windows host promises the plug-in only 4-byte stack alignment:
 // every entry a host calls, from making the plug-in to processing blocks
-// long enough for the vector bodies, behaves at each stack residue modulo 16
-// as when called from our own aligned code. 32-bit x86 Windows builds only.
+// long enough for the vector bodies (the module's, and the oversampling
+// filters' at 4x), behaves at each stack residue modulo 16 as when called
+// from our own aligned code. 32-bit x86 Windows builds only.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,6 +95,30 @@ TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
             EXPECT_EQ(firstDifference(buffers.out[c], want), -1) << "channel " << c;
         }
 
+        // A block that goes over to 4x with Drive, Mix moving inside it: the
+        // filters' vector bodies at this residue, as the chain gives them.
+        Buffers second(shape.channels, frames, 0.75f);
+        in.data32 = const_cast<float**>(second.inputs());
+        out.data32 = const_cast<float**>(second.outputs());
+        EventList over;
+        over.add(0, 6.0, kDrive);
+        over.add(0, 2.0, kQuality);
+        over.add(500, 60.0, kMix);
+        process.in_events = over.list();
+        ASSERT_EQ(static_cast<int32_t>(call(residue, entryOf(plugin->process), {plugin, &process})),
+                  CLAP_PROCESS_CONTINUE);
+        Signals both;
+        for (size_t c = 0; c < buffers.in.size(); ++c) {
+            both.push_back(buffers.in[c]);
+            both.back().insert(both.back().end(), second.in[c].begin(), second.in[c].end());
+        }
+        const Signals want = chainOutput(both, Values{0.75f}, {{300, kThreshold, 0.2f}, {frames, kDrive, 6.0f},
+                                                               {frames, kQuality, 2.0f}, {frames + 500, kMix, 60.0f}});
+        for (size_t c = 0; c < second.in.size(); ++c) {
+            const std::vector<float> late(want[c].begin() + static_cast<std::ptrdiff_t>(frames), want[c].end());
+            EXPECT_EQ(firstDifference(second.out[c], late), -1) << "channel " << c << ", at 4x";
+        }
+
         double value = 0.0;
         ASSERT_TRUE(answer(call(residue, entryOf(params->get_value), {plugin, 0u, &value})));
         EXPECT_EQ(value, static_cast<double>(0.2f));
@@ -107,7 +132,7 @@ TEST_P(ClapStack, EveryEntryBehavesAtThisStackResidue) {
         std::vector<uint8_t> bytes;
         MemoryStream saved(bytes);
         ASSERT_TRUE(answer(call(residue, entryOf(state->save), {plugin, saved.out()})));
-        EXPECT_EQ(bytes.size(), 12u);
+        EXPECT_EQ(bytes.size(), 32u);
         ASSERT_TRUE(answer(call(residue, entryOf(state->load), {plugin, saved.in()})));
 
         call(residue, entryOf(plugin->stop_processing), {plugin});

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "clap/ext/thread-check.h"
 #include "clap_test.h"
 
 namespace clap_test {
@@ -31,7 +30,7 @@ TEST_P(ClapState, ARoundTripKeepsTheThresholdAndItsSamples) {
     first.flush(set);
     std::vector<uint8_t> saved;
     ASSERT_TRUE(first.save(saved));
-    EXPECT_EQ(saved, stateOf(0.3f));
+    EXPECT_EQ(saved, stateOf(Values{0.3f}));
     std::vector<uint8_t> inPieces;
     ASSERT_TRUE(first.save(inPieces, 5));  // a stream taking a few bytes per call
     EXPECT_EQ(inPieces, saved);
@@ -59,7 +58,7 @@ TEST_P(ClapState, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
         EXPECT_EQ(plugin.threshold(), static_cast<double>(c.threshold)) << c.name;
         std::vector<uint8_t> saved;
         ASSERT_TRUE(plugin.save(saved));
-        EXPECT_EQ(saved, stateOf(c.threshold)) << c.name;
+        EXPECT_EQ(saved, stateOf(Values{c.threshold})) << c.name;
     }
 }
 
@@ -108,47 +107,75 @@ TEST_P(ClapState, AStateLoadedWhileActiveIsAppliedOnTheNextBlockAndReported) {
     EXPECT_EQ(firstDifference(after.out[0], moduleOutput(after.in[0], 5.0f)), -1);
 }
 
-// A host offering the params extension, which counts the rescans asked of
-// it, and the thread check where `offersThreadCheck`; `onMainThread` is
-// what the check answers, and what a rescan records of its own thread.
-struct RescanHost {
-    RescanHost() {
-        host = {CLAP_VERSION_INIT, this, "vorlix rescan tests", "The Vorlix authors", "", "0",
-                extension,         noRequest, noRequest, requestCallback};
-        params = {rescan, clear, requestFlush};
-        threadCheck = {isMainThread, isAudioThread};
+// All six set (by flush), saved, and restored in a new plug-in, whose
+// values and samples are those of the chain at them.
+TEST_P(ClapState, ARoundTripKeepsAllSixAndTheirSamples) {
+    const PluginShape shape = GetParam();
+    const Values values = {0.7071f, 7.5f, -4.25f, 62.5f, 2.0f, 0.0f};
+    Plugin first(file, shape);
+    ASSERT_TRUE(first.ok());
+    setByFlush(first, values);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(first.save(saved));
+    EXPECT_EQ(saved, stateOf(values));
+    for (size_t chunk : {size_t{0}, size_t{3}}) {
+        Plugin second(file, shape);
+        ASSERT_TRUE(second.ok());
+        ASSERT_TRUE(second.load(saved, chunk));
+        for (uint32_t id = 0; id < kParameterCount; ++id) EXPECT_EQ(second.value(id), static_cast<double>(values.get(id)));
+        ASSERT_TRUE(second.activate());
+        const Signals input = program(shape.channels, 1500);
+        const Signals got = runThrough(second, input, {}, 500);
+        const Signals want = chainOutput(input, values);
+        for (size_t c = 0; c < got.size(); ++c) EXPECT_EQ(firstDifference(got[c], want[c]), -1) << chunk;
     }
-    static RescanHost& of(const clap_host_t* host) { return *static_cast<RescanHost*>(host->host_data); }
-    static const void* extension(const clap_host_t* host, const char* id) {
-        if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &of(host).params;
-        if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0 && of(host).offersThreadCheck) return &of(host).threadCheck;
-        return nullptr;
-    }
-    static void rescan(const clap_host_t* host, clap_param_rescan_flags flags) {
-        of(host).rescans.push_back(flags);
-        if (!of(host).onMainThread) ++of(host).rescansElsewhere;
-    }
-    static void clear(const clap_host_t*, clap_id, clap_param_clear_flags) {}
-    static void requestFlush(const clap_host_t*) {}
-    static void noRequest(const clap_host_t*) {}
-    static void requestCallback(const clap_host_t* host) { ++of(host).callbacks; }
-    static bool isMainThread(const clap_host_t* host) { return of(host).onMainThread; }
-    static bool isAudioThread(const clap_host_t* host) { return !of(host).onMainThread; }
+}
 
-    clap_host_t host;
-    clap_host_params_t params;
-    clap_host_thread_check_t threadCheck;
-    bool offersThreadCheck = false;
-    bool onMainThread = true;
-    std::vector<clap_param_rescan_flags> rescans;
-    int rescansElsewhere = 0;
-    int callbacks = 0;
-};
+// States of all six, loaded over other values: accepted ones give their
+// values (continuous ones held to their ranges), refused ones change
+// nothing; the state saved then holds what the plug-in has.
+TEST_P(ClapState, StatesOfAllSixAreTakenOrRefusedWhole) {
+    for (const FullStateCase& c : fullStateCases()) {
+        SCOPED_TRACE(c.name);
+        Plugin plugin(file, GetParam());
+        ASSERT_TRUE(plugin.ok());
+        setByFlush(plugin, kValuesBefore);
+        EXPECT_EQ(plugin.load(c.bytes), c.accepted);
+        for (uint32_t id = 0; id < kParameterCount; ++id) EXPECT_EQ(plugin.value(id), static_cast<double>(c.values.get(id)));
+        std::vector<uint8_t> saved;
+        ASSERT_TRUE(plugin.save(saved));
+        EXPECT_EQ(saved, stateOf(c.values));
+    }
+}
 
-// The threshold at 3 (by flush), then one state loaded: a changed value asks
+// A session saved with 1.1.0 holds the threshold alone: it loads as Exact
+// with every other parameter at its default, whatever they were, and sounds
+// as it did then: the module's own samples.
+TEST_P(ClapState, A110StateLoadsAsExactWithTheDefaultsAndItsSound) {
+    const PluginShape shape = GetParam();
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    setByFlush(plugin, kValuesBefore);
+    ASSERT_TRUE(plugin.activate());
+    ASSERT_TRUE(plugin.load(stateOf(0.3f)));
+    for (uint32_t id = 0; id < kParameterCount; ++id) {
+        EXPECT_EQ(plugin.value(id), static_cast<double>(Values{0.3f}.get(id))) << id;
+    }
+    // Restarted, as a host restarts a plug-in whose latency changed, then run.
+    plugin.deactivate();
+    ASSERT_TRUE(plugin.activate());
+    EXPECT_EQ(plugin.latency(), 0u);
+    Buffers buffers(shape.channels, 1000, 0.3f);
+    ASSERT_EQ(plugin.process(buffers.inputs(), buffers.outputs(), 1000), CLAP_PROCESS_CONTINUE);
+    for (size_t c = 0; c < buffers.in.size(); ++c) {
+        EXPECT_EQ(firstDifference(buffers.out[c], moduleOutput(buffers.in[c], 0.3f)), -1) << "channel " << c;
+    }
+}
+
+// The threshold at 3 (by flush), then one state loaded: any changed value asks
 // for exactly one rescan of the values, active or not; the same value or a
 // refused state asks for none.
-TEST_P(ClapState, ALoadThatChangesTheThresholdAsksTheHostToRescanTheValues) {
+TEST_P(ClapState, ALoadThatChangesAValueAsksTheHostToRescanTheValues) {
     struct Case {
         const char* name;
         bool active;
@@ -165,13 +192,16 @@ TEST_P(ClapState, ALoadThatChangesTheThresholdAsksTheHostToRescanTheValues) {
         {"active, the same", true, stateOf(3.0f), false, 3.0},
         {"inactive, refused", false, notOurs, false, 3.0},
         {"active, refused", true, notOurs, false, 3.0},
+        {"inactive, all six, Mix alone changed", false, stateOf(Values{3.0f}.set(kMix, 50.0f)), true, 3.0},
+        {"active, all six, Bypass alone changed", true, stateOf(Values{3.0f}.set(kBypass, 1.0f)), true, 3.0},
+        {"active, all six, the same", true, stateOf(Values{3.0f}), false, 3.0},
     };
     for (bool offersThreadCheck : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (offersThreadCheck ? ", with thread check" : ""));
-            RescanHost host;
+            RecordingHost host;
             host.offersThreadCheck = offersThreadCheck;
-            Plugin plugin(file, GetParam(), &host.host);
+            Plugin plugin(file, GetParam(), host.record());
             ASSERT_TRUE(plugin.ok());
             EventList set;
             set.add(0, 3.0);
@@ -193,9 +223,9 @@ TEST_P(ClapState, ALoadThatChangesTheThresholdAsksTheHostToRescanTheValues) {
 // A host whose thread check says the load came on another thread: the
 // plug-in asks for a callback and rescans from on_main_thread, once.
 TEST_P(ClapState, ALoadOffTheMainThreadRescansFromTheMainThreadsCallback) {
-    RescanHost host;
+    RecordingHost host;
     host.offersThreadCheck = true;
-    Plugin plugin(file, GetParam(), &host.host);
+    Plugin plugin(file, GetParam(), host.record());
     ASSERT_TRUE(plugin.ok());
     host.onMainThread = false;
     ASSERT_TRUE(plugin.load(stateOf(2.0f)));

@@ -5,6 +5,7 @@
 // under memcheck.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 
@@ -84,8 +85,9 @@ TEST_P(Lv2info, NameFeaturesAndPorts) {
     for (size_t b = 1; b < blocks.size(); ++b) ports.push_back(portLine(blocks[b]));
     EXPECT_EQ(ports, listed.ports);
     // lilv shows a range for control ports only.
-    const std::string& threshold = blocks.back();
-    if (listed.ports.back() != "thresh control in") return;
+    const auto at = std::find(listed.ports.begin(), listed.ports.end(), "thresh control in");
+    if (at == listed.ports.end()) return;
+    const std::string& threshold = blocks[static_cast<size_t>(at - listed.ports.begin()) + 1];
     EXPECT_NE(threshold.find("Minimum:     0.010000"), std::string::npos) << threshold;
     EXPECT_NE(threshold.find("Maximum:     10.000000"), std::string::npos) << threshold;
     EXPECT_NE(threshold.find("Default:     0.500000"), std::string::npos) << threshold;
@@ -94,12 +96,17 @@ TEST_P(Lv2info, NameFeaturesAndPorts) {
 INSTANTIATE_TEST_SUITE_P(
     Bundle, Lv2info,
     ::testing::Values(
-        Listed{"vorlix", "qz:Vorlix", VORLIX_LV2_PATH "/vorlix.lv2", {"in audio in center", "out audio out center", "thresh control in"}},
+        Listed{"vorlix", "qz:Vorlix", VORLIX_LV2_PATH "/vorlix.lv2",
+               {"in audio in center", "out audio out center", "thresh control in", "drive control in",
+                "output control in", "mix control in", "quality control in", "enabled control in",
+                "latency control out"}},
         Listed{"vorlix-stereo", "qz:Vorlix Stereo", VORLIX_LV2_PATH "/vorlix.lv2",
                {"in_l audio in left", "in_r audio in right", "out_l audio out left", "out_r audio out right",
-                "thresh control in"}},
+                "thresh control in", "drive control in", "output control in", "mix control in", "quality control in",
+                "enabled control in", "latency control out"}},
         Listed{"vorlix-cv", "qz:Vorlix CV", VORLIX_LV2_CV_PATH "/vorlix-cv.lv2",
-               {"in audio in center", "out audio out center", "thresh cv in"}}),
+               {"in audio in center", "out audio out center", "thresh cv in", "drive control in", "output control in",
+                "mix control in", "quality control in", "enabled control in", "latency control out"}}),
     [](const auto& test) { return std::regex_replace(test.param.plugin, std::regex("-"), "_"); });
 
 // A 32-bit float WAV of noise, with zeros and infinities among it.

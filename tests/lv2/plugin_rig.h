@@ -29,6 +29,13 @@ inline uint32_t inputPort(int channel) { return static_cast<uint32_t>(channel); 
 inline uint32_t outputPort(const PluginShape& shape, int channel) { return static_cast<uint32_t>(shape.channels + channel); }
 inline uint32_t thresholdPort(const PluginShape& shape) { return static_cast<uint32_t>(2 * shape.channels); }
 
+// The control ports after the audio ones, in the parameters' order, then
+// the latency output.
+enum Control : uint32_t { kThresh = 0, kDrive, kOutput, kMix, kQuality, kEnabled, kLatency };
+inline uint32_t controlPort(const PluginShape& shape, Control control) {
+    return static_cast<uint32_t>(2 * shape.channels) + control;
+}
+
 // Noise with the inputs that matter at the edges of the curve mixed in:
 // both zeros, both infinities, a subnormal, and values right at 2T.
 inline std::vector<float> edgyNoise(size_t frames, float threshold, uint32_t seed) {

@@ -1,9 +1,11 @@
 // run is real-time code: across runs of every size, in place and not, at
-// every sort of threshold, nothing in the process allocates. What the
+// every sort of threshold, at every Quality and through the changes between
+// them and every other control's, nothing in the process allocates. What the
 // plug-in allocates it allocates while instantiating, and a failure there
 // refuses the instance and leaks nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "allocation_counter.h"
@@ -34,6 +36,42 @@ TEST_P(RealTime, RunAllocatesNothing) {
         for (uint32_t frames : sizes) instance.run(frames);
         instance.connect(outputPort(shape, 0), rig.outputs[0].data());
     }
+    const hardening::HeapTally tally = hardening::heapTally();
+    EXPECT_EQ(tally.allNews, 0);
+    EXPECT_EQ(tally.libraryNews, 0);
+    if (hardening::mallocCounted()) {
+        EXPECT_EQ(tally.allMallocs, 0);
+    }
+}
+
+TEST_P(RealTime, RunAllocatesNothingAtAnyQualityNorWhileItChanges) {
+    const PluginShape shape = GetParam();
+    PluginInstance instance(shape.uri, 48000.0);
+    ASSERT_TRUE(instance.ok());
+    PluginRig rig(shape, 4096);
+    for (auto& input : rig.inputs) {
+        for (size_t k = 0; k < input.size(); ++k) input[k] = 0.8f * static_cast<float>(std::sin(0.05 * static_cast<double>(k)));
+    }
+    rig.connect(instance);
+    float controls[kLatency + 1] = {0.5f, 0.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0f};
+    for (uint32_t c = kDrive; c <= kLatency; ++c) instance.connect(controlPort(shape, static_cast<Control>(c)), &controls[c]);
+    instance.activate();
+    ASSERT_TRUE(hardening::watchLibraryAt(instance.runEntry()));
+    const uint32_t sizes[] = {1, 17, 256, 257, 4096};
+
+    hardening::resetHeapTally();
+    for (float quality : {0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 3.0f, 1.0f}) {
+        controls[kQuality] = quality;
+        for (uint32_t frames : sizes) {
+            controls[kDrive] = frames % 2 == 0 ? 6.0f : -6.0f;
+            controls[kMix] = frames > 256 ? 50.0f : 100.0f;
+            controls[kEnabled] = frames == 257 ? 0.0f : 1.0f;
+            instance.run(frames);
+        }
+    }
+    instance.deactivate();
+    instance.activate();
+    instance.run(4096);
     const hardening::HeapTally tally = hardening::heapTally();
     EXPECT_EQ(tally.allNews, 0);
     EXPECT_EQ(tally.libraryNews, 0);

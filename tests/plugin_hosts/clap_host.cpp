@@ -16,6 +16,34 @@ void noRequest(const clap_host_t*) {}
 const clap_host_t kHost = {CLAP_VERSION_INIT, nullptr,  "vorlix plug-in hosts", "The Vorlix authors", "", "0",
                            noExtension,       noRequest, noRequest,             noRequest};
 
+RecordingHost::RecordingHost()
+    : host_{CLAP_VERSION_INIT, this,         "vorlix recording host", "The Vorlix authors", "", "0",
+            extension,         requestRestart, requestProcess,        requestCallback},
+      params_{rescan, clear, requestFlush},
+      latency_{latencyChanged},
+      threadCheck_{isMainThread, isAudioThread} {
+    rescans.reserve(64);
+}
+
+const void* RecordingHost::extension(const clap_host_t* host, const char* id) {
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &of(host).params_;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &of(host).latency_;
+    if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0 && of(host).offersThreadCheck) return &of(host).threadCheck_;
+    return nullptr;
+}
+
+void RecordingHost::rescan(const clap_host_t* host, clap_param_rescan_flags flags) {
+    RecordingHost& self = of(host);
+    if (self.rescans.size() < self.rescans.capacity()) self.rescans.push_back(flags);
+    if (!self.onMainThread) ++self.rescansElsewhere;
+}
+
+void RecordingHost::latencyChanged(const clap_host_t* host) {
+    RecordingHost& self = of(host);
+    ++self.latencyChanges;
+    if (!self.onMainThread) ++self.latencyChangesElsewhere;
+}
+
 ClapFile::ClapFile(const std::string& path) : object_(path) {
     // A Windows host finds clap_entry as any export; its address is the data's.
     entry = static_cast<const clap_plugin_entry_t*>(object_.symbol("clap_entry"));
@@ -53,12 +81,25 @@ const clap_event_header_t* EventList::get(const clap_input_events_t* list, uint3
     return index < events.size() ? &events[index].header : nullptr;
 }
 
-OutputEvents::OutputEvents() : list_{this, push} { values.reserve(64); }
+OutputEvents::OutputEvents() : list_{this, push} {
+    values.reserve(64);
+    ids.reserve(64);
+    times.reserve(64);
+}
+
+void OutputEvents::clear() {
+    values.clear();
+    ids.clear();
+    times.clear();
+}
 
 bool OutputEvents::push(const clap_output_events_t* list, const clap_event_header_t* event) {
     auto* self = static_cast<OutputEvents*>(list->ctx);
     if (event->type != CLAP_EVENT_PARAM_VALUE || self->values.size() == self->values.capacity()) return false;
-    self->values.push_back(reinterpret_cast<const clap_event_param_value_t*>(event)->value);
+    const auto* change = reinterpret_cast<const clap_event_param_value_t*>(event);
+    self->values.push_back(change->value);
+    self->ids.push_back(change->param_id);
+    self->times.push_back(event->time);
     return true;
 }
 
@@ -100,6 +141,7 @@ Plugin::Plugin(const ClapFile& file, const PluginShape& shape, const clap_host_t
     params = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
     state = static_cast<const clap_plugin_state_t*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
     audioPorts = static_cast<const clap_plugin_audio_ports_t*>(plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS));
+    latencyExtension = static_cast<const clap_plugin_latency_t*>(plugin_->get_extension(plugin_, CLAP_EXT_LATENCY));
 }
 
 Plugin::~Plugin() {
@@ -139,17 +181,33 @@ clap_process_status Plugin::process(float* const* inputs, float* const* outputs,
     process.in_events = (events != nullptr ? events : &noEvents_)->list();
     process.out_events = (reported != nullptr ? reported : &ignored_)->list();
     const clap_process_status status = plugin_->process(plugin_, &process);
-    if (withAudio && out.constant_mask != 0) return CLAP_PROCESS_ERROR;  // a claim that the output is constant
+    if (!withAudio) return status;
+    constantMask = out.constant_mask;
+    // A channel claimed constant must hold one value throughout.
+    for (uint32_t c = 0; c < channels_; ++c) {
+        if ((constantMask >> c & 1u) == 0) continue;
+        if (outputs == nullptr || outputs[c] == nullptr) return CLAP_PROCESS_ERROR;
+        for (uint32_t k = 1; k < frames; ++k) {
+            if (std::memcmp(&outputs[c][k], &outputs[c][0], sizeof(float)) != 0) return CLAP_PROCESS_ERROR;
+        }
+    }
     return status;
 }
 
-double Plugin::threshold() const {
+void Plugin::reset() { plugin_->reset(plugin_); }
+
+double Plugin::value(clap_id id) const {
     double value = std::numeric_limits<double>::quiet_NaN();
-    if (!params->get_value(plugin_, 0, &value)) return std::numeric_limits<double>::quiet_NaN();
+    if (!params->get_value(plugin_, id, &value)) return std::numeric_limits<double>::quiet_NaN();
     return value;
 }
 
 void Plugin::flush(const EventList& events) { params->flush(plugin_, events.list(), ignored_.list()); }
+
+uint32_t Plugin::latency() const {
+    if (latencyExtension == nullptr || latencyExtension->get == nullptr) return UINT32_MAX;
+    return latencyExtension->get(plugin_);
+}
 
 bool Plugin::save(std::vector<uint8_t>& bytes, size_t chunk, bool failWrites) const {
     bytes.clear();

@@ -192,6 +192,66 @@ constexpr StreamTable kStreamTable = StreamCalls::table();
 MemoryStream::MemoryStream(std::vector<uint8_t>& bytes, size_t chunk, bool fail)
     : face_{&kStreamTable, this}, bytes_(&bytes), chunk_(chunk), fail_(fail) {}
 
+// ---------------------------------------------------- component handler --
+// The handler's table: travesty has none that joins it to funknown.
+struct HandlerTable : v3_funknown {
+    v3_component_handler handler;
+};
+
+struct HandlerCalls {
+    static ComponentHandler& of(void* self) { return *static_cast<ComponentHandler::Face*>(self)->owner; }
+
+    static v3_result V3_API query(void* self, const v3_tuid iid, void** object) {
+        if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_component_handler_iid)) {
+            ++of(self).references_;
+            *object = self;
+            return kOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    static uint32_t V3_API ref(void* self) { return static_cast<uint32_t>(++of(self).references_); }
+    static uint32_t V3_API unref(void* self) { return static_cast<uint32_t>(--of(self).references_); }
+
+    static v3_result V3_API edit(void* self, v3_param_id) {
+        ++of(self).editCount_;
+        return kOk;
+    }
+    static v3_result V3_API performEdit(void* self, v3_param_id, double) {
+        ++of(self).editCount_;
+        return kOk;
+    }
+    static v3_result V3_API restart(void* self, int32_t flags) {
+        ComponentHandler& handler = of(self);
+        if (handler.restartCount_ < 64) handler.restartFlags_[handler.restartCount_++] = flags;
+        return kOk;
+    }
+
+    static constexpr HandlerTable table() {
+        HandlerTable made{};
+        made.query_interface = query;
+        made.ref = ref;
+        made.unref = unref;
+        made.handler.begin_edit = edit;
+        made.handler.perform_edit = performEdit;
+        made.handler.end_edit = edit;
+        made.handler.restart_component = restart;
+        return made;
+    }
+};
+
+namespace {
+constexpr HandlerTable kHandlerTable = HandlerCalls::table();
+}  // namespace
+
+ComponentHandler::ComponentHandler() : face_{&kHandlerTable, this} {}
+
+int ComponentHandler::restartsWith(int32_t flag) const {
+    int count = 0;
+    for (int k = 0; k < restartCount_; ++k) count += (restartFlags_[k] & flag) != 0 ? 1 : 0;
+    return count;
+}
+
 // --------------------------------------------------------------- file --
 Vst3File::Vst3File(const std::string& path) : object_(path) {
     if (!object_.loaded()) return;
@@ -236,6 +296,19 @@ double positionOf(double threshold) {
     return std::log(threshold / low) / std::log(10.0 / low);
 }
 
+double positionOf(v3_param_id id, double value) {
+    if (std::isnan(value)) return value;
+    if (id == 0) return value <= 0.01f ? 0.0 : value >= 10.0 ? 1.0 : positionOf(value);
+    struct Range {
+        double low, high;
+    };
+    const Range ranges[] = {{-24.0, 36.0}, {-36.0, 24.0}, {0.0, 100.0}, {0.0, 3.0}, {0.0, 1.0}};
+    if (id > 5) return value;
+    const Range range = ranges[id - 1];
+    const double position = (value - range.low) / (range.high - range.low);
+    return position < 0.0 ? 0.0 : position > 1.0 ? 1.0 : position;
+}
+
 // ---------------------------------------------------- parameter changes --
 ParameterChanges::ParameterChanges() : self_{&kChangesTable, this}, queues_{} {
     for (Queue& queue : queues_) queue.face = {&kQueueTable, &queue};
@@ -247,7 +320,7 @@ ParameterChanges::Queue* ParameterChanges::queue(v3_param_id id, bool make) {
     for (int32_t k = 0; k < queueCount_; ++k) {
         if (queues_[k].id == id) return &queues_[k];
     }
-    if (!make || queueCount_ == 4) return nullptr;
+    if (!make || queueCount_ == kQueues) return nullptr;
     Queue& made = queues_[queueCount_++];
     made.id = id;
     made.count = 0;
@@ -312,6 +385,15 @@ void Plugin::deactivate() {
     active_ = false;
 }
 
+void Plugin::restartProcessing() {
+    p()->set_processing(processor, 0);
+    p()->set_processing(processor, 1);
+}
+
+v3_result Plugin::setHandler(ComponentHandler* handler) {
+    return e()->set_component_handler(controller, handler != nullptr ? handler->handler() : nullptr);
+}
+
 v3_result Plugin::process(float* const* inputs, float* const* outputs, uint32_t frames, ParameterChanges* changes,
                           ParameterChanges* reported, bool withAudio, int32_t sampleSize) {
     v3_audio_bus_buffers in{};
@@ -355,11 +437,14 @@ v3_result Plugin::followState(const std::vector<uint8_t>& bytes) {
     return e()->set_component_state(controller, memory.stream());
 }
 
-float Plugin::threshold() const {
+float Plugin::saved(v3_param_id id) const {
     std::vector<uint8_t> bytes;
-    if (save(bytes) != kOk || bytes.size() != 12) return std::numeric_limits<float>::quiet_NaN();
+    if (save(bytes) != kOk || bytes.size() < 12 || (bytes.size() - 8) / 4 <= id) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    const size_t at = 8 + 4 * static_cast<size_t>(id);
     uint32_t bits = 0;
-    for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(bytes[static_cast<size_t>(8 + k)]) << (8 * k);
+    for (size_t k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(bytes[at + k]) << (8 * k);
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof value);
     return value;

@@ -7,7 +7,8 @@
 // own objects are travesty's tables filled by name, so it shares no code
 // with the plug-in. The host's side of process allocates nothing (the
 // parameter changes are fixed arrays), so the allocation tests watch the
-// plug-in alone.
+// plug-in alone. ComponentHandler is the host's side of the edit
+// controller, which notes every edit and restart the plug-in asks for.
 #pragma once
 
 #include <cstdint>
@@ -66,11 +67,18 @@ private:
 
 // The threshold's position 0..1 on the logarithmic scale, computed here.
 double positionOf(double threshold);
+// The position of a value of parameter `id` (0 the threshold, then Drive,
+// Output, Mix, Quality, Bypass), computed here: the threshold's as above,
+// every other's linear over its range (a stepped one's step k of n at
+// k / n), held to 0..1; a NaN stays one.
+double positionOf(v3_param_id id, double value);
 
 // Parameter changes for one block as a host hands them over, with room
-// fixed beforehand: queues of points, in the order added.
+// fixed beforehand (8 queues of 64 points): queues of points, in the order
+// added.
 class ParameterChanges {
 public:
+    static constexpr int32_t kQueues = 8;
     ParameterChanges();
     void add(int64_t offset, double position, v3_param_id id = 0);
     v3_param_changes** changes();
@@ -100,7 +108,7 @@ public:
 
 private:
     Face self_;
-    Queue queues_[4];
+    Queue queues_[kQueues];
     int32_t queueCount_ = 0;
 };
 
@@ -127,6 +135,38 @@ private:
     bool fail_;
 };
 
+// The component handler a host gives the edit controller: it counts the
+// references the plug-in holds of it, and notes each edit and each
+// restart_component's flags (room for 64 of each, fixed beforehand, so a
+// call allocates nothing).
+class ComponentHandler {
+public:
+    ComponentHandler();
+    ComponentHandler(const ComponentHandler&) = delete;
+    ComponentHandler& operator=(const ComponentHandler&) = delete;
+    v3_component_handler** handler() { return static_cast<v3_component_handler**>(static_cast<void*>(&face_)); }
+
+    // The restarts asked for, in order, and how many asked for `flag`.
+    std::vector<int32_t> restarts() const { return {restartFlags_, restartFlags_ + restartCount_}; }
+    int restartsWith(int32_t flag) const;
+    void forget() { restartCount_ = editCount_ = 0; }
+    int edits() const { return editCount_; }
+    int references() const { return references_; }  // held by the plug-in now
+
+    struct Face {
+        const void* table;
+        ComponentHandler* owner;
+    };
+
+private:
+    friend struct HandlerCalls;
+    Face face_;
+    int32_t restartFlags_[64] = {};
+    int restartCount_ = 0;
+    int editCount_ = 0;
+    int references_ = 0;
+};
+
 // One instance: its component, processor and controller interfaces.
 class Plugin {
 public:
@@ -138,6 +178,13 @@ public:
     bool ok() const { return component != nullptr && processor != nullptr && controller != nullptr; }
     bool activate(double sampleRate = 48000.0, int32_t maxFrames = 4096);
     void deactivate();
+    // set_processing off and on again, as a host does when its transport
+    // starts anew.
+    void restartProcessing();
+    // The controller's component handler (null: none).
+    v3_result setHandler(ComponentHandler* handler);
+    uint32_t latency() const { return p()->get_latency_samples(processor); }
+    uint32_t tail() const { return p()->get_tail_samples(processor); }
 
     // One block: channel c reads inputs[c] and writes outputs[c]; no audio
     // bus at all when `withAudio` is false. `frames` goes to the plug-in as
@@ -155,8 +202,11 @@ public:
     v3_result save(std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false) const;
     v3_result load(const std::vector<uint8_t>& bytes, size_t chunk = 0, bool fail = false);
     v3_result followState(const std::vector<uint8_t>& bytes);  // the controller's set_component_state
-    // The threshold the plug-in would save, read back from its state.
-    float threshold() const;
+    // The value of parameter `id` the plug-in would save, read back from its
+    // state (1.1.0's holds the threshold alone, the later one all six in the
+    // order of their ids); NaN when there is none.
+    float saved(v3_param_id id) const;
+    float threshold() const { return saved(0); }
 
     const v3_component* c() const { return v3_cpp_obj(component); }
     const v3_audio_processor* p() const { return v3_cpp_obj(processor); }

@@ -1,6 +1,7 @@
 // What a plug-in test checks its samples and states against, whatever the
 // format: edgy noise in buffers the test owns, the module's own samples for
-// it, and the 12 bytes of the module's state.
+// it, and the bytes of the plug-ins' states (1.1.0's 12, and the 32 of all
+// six parameters).
 #pragma once
 
 #include <cstddef>
@@ -50,11 +51,39 @@ struct Sharing {
 };
 extern const Sharing kSharings[5];
 
-// The 12-byte state of `threshold`, with another version or tag if asked.
-std::vector<uint8_t> stateOf(float threshold, uint32_t version = 1, const char* tag = "VXTH");
+// The parameters by their ids, fixed for good: sessions store them.
+enum ParameterId : uint32_t { kThreshold = 0, kDrive = 1, kOutput = 2, kMix = 3, kQuality = 4, kBypass = 5 };
+constexpr uint32_t kParameterCount = 6;
+// One past the last: an id no parameter has.
+constexpr uint32_t kNoParameter = kParameterCount;
 
-// States a host may hand over, ours and not, and the threshold each leaves
-// (3, as before the load, when refused).
+// The six parameters' values as hosts set them: the threshold, Drive and
+// Output in dB, Mix in percent, Quality the index of its choice (0 Exact,
+// 1 2x, 2 4x, 3 8x), Bypass 0 or 1; the defaults are 1.1.0's sound.
+struct Values {
+    float threshold = 0.5f;
+    float drive = 0.0f;
+    float output = 0.0f;
+    float mix = 100.0f;
+    float quality = 0.0f;
+    float bypass = 0.0f;
+    float get(uint32_t id) const;
+    Values& set(uint32_t id, float value);
+    bool operator==(const Values& other) const;
+};
+
+// 1.1.0's 12-byte state of `threshold` (version 1), with another version or
+// tag if asked.
+std::vector<uint8_t> stateOf(float threshold, uint32_t version = 1, const char* tag = "VXTH");
+// The 32-byte state of all six (version 2, the values in the order of their
+// ids), with another version if asked.
+std::vector<uint8_t> stateOf(const Values& values, uint32_t version = 2);
+// The values a state of either version holds (no check beyond its length).
+Values valuesOfState(const std::vector<uint8_t>& bytes);
+
+// 1.1.0's states a host may hand over, ours and not, and the threshold each
+// leaves (3, as before the load, when refused); an accepted one leaves every
+// other parameter at its default.
 struct StateCase {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -62,5 +91,16 @@ struct StateCase {
     float threshold;
 };
 std::vector<StateCase> stateCases();
+
+// Version 2 states a host may hand over, ours and not, loaded over
+// kValuesBefore, and the values each leaves (kValuesBefore when refused).
+extern const Values kValuesBefore;
+struct FullStateCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool accepted;
+    Values values;
+};
+std::vector<FullStateCase> fullStateCases();
 
 }  // namespace plugin_test

@@ -23,7 +23,10 @@ completes() {
 completes "info curve render validate synth samples help --help --version" ""
 completes "validate" "val"
 completes "render" help "r"
-completes "--thresh --thresh-file --block --random-blocks --rate --format --quiet --lib --help" render --
+completes "--thresh --thresh-file --block --random-blocks --rate --quality --drive --output --mix --format --quiet --lib --help" render --
+completes "exact 2x 4x 8x" render in.wav out.wav --quality ""
+completes "4x" render in.wav out.wav --quality 4
+completes "" render in.wav out.wav --drive ""
 completes "--seed --json --only --timeout --list --lib --help" validate --
 completes "--seconds --silence --rate --freq --peak --start --format --help" synth --
 completes "--timeout" validate --t

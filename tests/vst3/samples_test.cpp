@@ -107,6 +107,30 @@ TEST_P(Vst3Plugin, IsOneObjectThatIsComponentProcessorAndController) {
     EXPECT_EQ(missing, nullptr);
 }
 
+// The controller keeps the host's component handler (one reference of its
+// own) until another is given, or none, or the instance is terminated.
+TEST_P(Vst3Plugin, HoldsTheComponentHandlerUntilTerminated) {
+    ComponentHandler handler;
+    ComponentHandler other;
+    {
+        Plugin plugin(file, GetParam());
+        ASSERT_TRUE(plugin.ok());
+        ASSERT_EQ(plugin.setHandler(&handler), kOk);
+        EXPECT_EQ(handler.references(), 1);
+        ASSERT_EQ(plugin.setHandler(&handler), kOk);  // the same again
+        EXPECT_EQ(handler.references(), 1);
+        ASSERT_EQ(plugin.setHandler(&other), kOk);
+        EXPECT_EQ(handler.references(), 0);
+        EXPECT_EQ(other.references(), 1);
+        ASSERT_EQ(plugin.setHandler(nullptr), kOk);
+        EXPECT_EQ(other.references(), 0);
+        ASSERT_EQ(plugin.setHandler(&handler), kOk);
+        EXPECT_EQ(handler.references(), 1);
+    }
+    EXPECT_EQ(handler.references(), 0);
+    EXPECT_EQ(handler.edits(), 0);
+}
+
 TEST_P(Vst3Plugin, DescribesItsBusesAndTheThresholdParameter) {
     const ClassShape shape = GetParam();
     Plugin plugin(file, shape);
@@ -149,7 +173,7 @@ TEST_P(Vst3Plugin, DescribesItsBusesAndTheThresholdParameter) {
     EXPECT_EQ(plugin.p()->get_latency_samples(plugin.processor), 0u);
     EXPECT_EQ(plugin.p()->get_tail_samples(plugin.processor), 0u);
 
-    ASSERT_EQ(plugin.e()->get_parameter_count(plugin.controller), 1);
+    ASSERT_EQ(plugin.e()->get_parameter_count(plugin.controller), static_cast<int32_t>(kParameterCount));
     v3_param_info info{};
     ASSERT_EQ(plugin.e()->get_parameter_info(plugin.controller, 0, &info), kOk);
     EXPECT_EQ(info.param_id, 0u);
@@ -160,7 +184,7 @@ TEST_P(Vst3Plugin, DescribesItsBusesAndTheThresholdParameter) {
     EXPECT_DOUBLE_EQ(info.default_normalised_value, positionOf(0.5));
     EXPECT_EQ(plugin.e()->normalised_parameter_to_plain(plugin.controller, 0, info.default_normalised_value), 0.5);
     EXPECT_EQ(plugin.e()->get_parameter_normalised(plugin.controller, 0), info.default_normalised_value);
-    EXPECT_NE(plugin.e()->get_parameter_info(plugin.controller, 1, &info), kOk);
+    EXPECT_NE(plugin.e()->get_parameter_info(plugin.controller, kNoParameter, &info), kOk);
     EXPECT_EQ(plugin.threshold(), 0.5f);
     EXPECT_EQ(plugin.e()->create_view(plugin.controller, "editor"), nullptr);
 }
@@ -235,7 +259,7 @@ TEST_P(Vst3Plugin, ThresholdTextsRoundTripAndRefuseWhatIsNoNumber) {
     EXPECT_EQ(ascii(shown), "0.25");
     ASSERT_EQ(plugin.e()->get_parameter_string_for_value(plugin.controller, 0, 1.0, shown), kOk);
     EXPECT_EQ(ascii(shown), "10");
-    EXPECT_NE(plugin.e()->get_parameter_string_for_value(plugin.controller, 1, 0.5, shown), kOk);
+    EXPECT_NE(plugin.e()->get_parameter_string_for_value(plugin.controller, kNoParameter, 0.5, shown), kOk);
 }
 
 // The texts, which the plug-in writes and reads itself (a Windows plug-in has
@@ -281,7 +305,7 @@ TEST_P(Vst3Plugin, TheControllerKeepsTheHostsValueApartFromTheProcessor) {
               plugin.e()->normalised_parameter_to_plain(plugin.controller, 0, 0.75));
     EXPECT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, 0, 7.0), kOk);
     EXPECT_EQ(plugin.e()->get_parameter_normalised(plugin.controller, 0), 1.0);
-    EXPECT_NE(plugin.e()->set_parameter_normalised(plugin.controller, 1, 0.5), kOk);
+    EXPECT_NE(plugin.e()->set_parameter_normalised(plugin.controller, kNoParameter, 0.5), kOk);
 }
 
 TEST_P(Vst3Plugin, EveryThresholdOfTheRangeAndEveryBlockLengthGiveTheModulesSamples) {
@@ -371,7 +395,7 @@ TEST_P(Vst3Plugin, PointsOfOtherParametersChangeNothing) {
     ASSERT_TRUE(plugin.activate());
     Buffers buffers(shape.channels, 64);
     ParameterChanges changes;
-    changes.add(10, 0.9, 1);
+    changes.add(10, 0.9, kNoParameter);
     changes.add(20, 0.1, 7);
     plugin.process(buffers.inputs(), buffers.outputs(), 64, &changes);
     EXPECT_EQ(firstDifference(buffers.out[0], moduleOutput(buffers.in[0], 0.5f)), -1);

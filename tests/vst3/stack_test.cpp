@@ -1,6 +1,7 @@
 // A 32-bit Windows host promises the plug-in only 4-byte stack alignment:
 // every entry a host calls, from the module's exports and the factory to
-// processing blocks long enough for the vector bodies, behaves at each stack
+// processing blocks long enough for the vector bodies (the module's, and the
+// oversampling filters' at 4x), behaves at each stack
 // residue modulo 16 as when called from our own aligned code. The
 // interfaces' methods are __stdcall there, as hosts call them: each removes
 // exactly its own arguments; the exports take none. 32-bit x86 Windows
@@ -127,6 +128,29 @@ TEST_P(Vst3Stack, EveryEntryBehavesAtThisStackResidue) {
             EXPECT_EQ(firstDifference(buffers.out[ch], want), -1) << "channel " << ch;
         }
 
+        // A block that goes over to 4x with Drive, Mix moving inside it: the
+        // filters' vector bodies at this residue, as the chain gives them.
+        Buffers second(shape.channels, frames, 0.75f);
+        in.channel_buffers_32 = const_cast<float**>(second.inputs());
+        out.channel_buffers_32 = const_cast<float**>(second.outputs());
+        ParameterChanges over;
+        over.add(0, positionOf(kDrive, 6.0), kDrive);
+        over.add(0, positionOf(kQuality, 2.0), kQuality);
+        over.add(500, positionOf(kMix, 60.0), kMix);
+        data.input_params = over.changes();
+        ASSERT_EQ(static_cast<v3_result>(method(p.proc.process, {processor, &data})), kOk);
+        Signals both;
+        for (size_t ch = 0; ch < buffers.in.size(); ++ch) {
+            both.push_back(buffers.in[ch]);
+            both.back().insert(both.back().end(), second.in[ch].begin(), second.in[ch].end());
+        }
+        const Signals want = chainOutput(both, Values{0.75f}, {{300, kThreshold, 0.2f}, {frames, kDrive, 6.0f},
+                                                               {frames, kQuality, 2.0f}, {frames + 500, kMix, 60.0f}});
+        for (size_t ch = 0; ch < second.in.size(); ++ch) {
+            const std::vector<float> late(want[ch].begin() + static_cast<std::ptrdiff_t>(frames), want[ch].end());
+            EXPECT_EQ(firstDifference(second.out[ch], late), -1) << "channel " << ch << ", at 4x";
+        }
+
         // The controller's texts and value, a double passed as two words.
         v3_str_128 shown = {};
         const double position = positionOf(2.0625);
@@ -151,7 +175,7 @@ TEST_P(Vst3Stack, EveryEntryBehavesAtThisStackResidue) {
         MemoryStream saved(bytes);
         v3_bstream** stream = saved.stream();
         ASSERT_EQ(static_cast<v3_result>(method(c.comp.get_state, {component, stream})), kOk);
-        EXPECT_EQ(bytes.size(), 12u);
+        EXPECT_EQ(bytes.size(), 32u);
         ASSERT_EQ(static_cast<v3_result>(method(c.comp.set_state, {component, stream})), kOk);
         saved.rewind();
         ASSERT_EQ(static_cast<v3_result>(method(e.ctrl.set_component_state, {controller, stream})), kOk);

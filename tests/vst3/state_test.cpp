@@ -36,7 +36,7 @@ TEST_P(Vst3State, ARoundTripKeepsTheThresholdAndItsSamples) {
     setThreshold(first, 0.3);
     std::vector<uint8_t> saved;
     ASSERT_EQ(first.save(saved), kOk);
-    EXPECT_EQ(saved, stateOf(0.3f));
+    EXPECT_EQ(saved, stateOf(Values{0.3f}));
     std::vector<uint8_t> inPieces;
     ASSERT_EQ(first.save(inPieces, 5), kOk);  // a stream taking a few bytes per call
     EXPECT_EQ(inPieces, saved);
@@ -64,7 +64,7 @@ TEST_P(Vst3State, StatesNotOfOursAreRefusedAndThresholdsOutOfRangeHeld) {
         EXPECT_EQ(plugin.threshold(), c.threshold) << c.name;
         std::vector<uint8_t> saved;
         ASSERT_EQ(plugin.save(saved), kOk);
-        EXPECT_EQ(saved, stateOf(c.threshold)) << c.name;
+        EXPECT_EQ(saved, stateOf(Values{c.threshold})) << c.name;
         // The processor runs at it from the next block.
         ASSERT_TRUE(plugin.activate());
         Buffers buffers(GetParam().channels, 50, 3.0f);
@@ -234,7 +234,7 @@ TEST_P(Vst3State, AStateSavedHoldsTheThresholdTheHostSetLast) {
         }
         std::vector<uint8_t> saved;
         ASSERT_EQ(plugin.save(saved), kOk) << c.name;
-        EXPECT_EQ(saved, stateOf(c.saved)) << c.name;
+        EXPECT_EQ(saved, stateOf(Values{c.saved})) << c.name;
         Buffers after(shape.channels, 64, 2.0f);
         plugin.process(after.inputs(), after.outputs(), 64);
         for (size_t ch = 0; ch < after.in.size(); ++ch) {
@@ -251,6 +251,134 @@ TEST_P(Vst3State, AStateSavedHoldsTheThresholdTheHostSetLast) {
             EXPECT_EQ(firstDifference(after.out[ch], moduleOutput(after.in[ch], c.saved)), -1)
                 << c.name << ", restored, channel " << ch;
         }
+    }
+}
+
+// What a host does to each parameter, step by step, by the controller, by
+// a block's points or by a state: after each step the state holds, of every
+// parameter, the value the host set last.
+TEST_P(Vst3State, AStateSavedHoldsEveryParametersValueTheHostSetLast) {
+    const ClassShape shape = GetParam();
+    struct HostStep {
+        enum Kind { controller, block, load, load110 } kind;
+        std::vector<std::pair<uint32_t, float>> values;  // for load110, the threshold alone
+        Values saved;
+    };
+    const Values loaded = {1.0f, 12.0f, -6.0f, 20.0f, 2.0f, 1.0f};
+    const HostStep steps[] = {
+        {HostStep::controller, {{kDrive, 6.0f}}, {0.5f, 6.0f, 0.0f, 100.0f, 0.0f, 0.0f}},
+        {HostStep::block, {{kMix, 40.0f}}, {0.5f, 6.0f, 0.0f, 40.0f, 0.0f, 0.0f}},
+        {HostStep::block, {{kDrive, -3.0f}}, {0.5f, -3.0f, 0.0f, 40.0f, 0.0f, 0.0f}},
+        {HostStep::load, {}, loaded},
+        {HostStep::controller, {{kQuality, 3.0f}}, {1.0f, 12.0f, -6.0f, 20.0f, 3.0f, 1.0f}},
+        {HostStep::controller, {{kBypass, 0.0f}}, {1.0f, 12.0f, -6.0f, 20.0f, 3.0f, 0.0f}},
+        {HostStep::block, {{kOutput, 6.0f}, {kThreshold, 2.0f}}, {2.0f, 12.0f, 6.0f, 20.0f, 3.0f, 0.0f}},
+        {HostStep::load110, {{kThreshold, 0.25f}}, Values{0.25f}},
+    };
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
+    Buffers buffers(shape.channels, 64);
+    int k = 0;
+    for (const HostStep& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << k++);
+        ParameterChanges changes;
+        switch (step.kind) {
+            case HostStep::controller:
+                for (const auto& v : step.values) {
+                    ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, v.first, positionOf(v.first, v.second)),
+                              kOk);
+                }
+                break;
+            case HostStep::block:
+                for (const auto& v : step.values) changes.add(0, positionOf(v.first, v.second), v.first);
+                ASSERT_EQ(plugin.process(buffers.inputs(), buffers.outputs(), 64, &changes), kOk);
+                break;
+            case HostStep::load:
+                ASSERT_EQ(plugin.load(stateOf(loaded)), kOk);
+                break;
+            case HostStep::load110:
+                ASSERT_EQ(plugin.load(stateOf(step.values[0].second)), kOk);
+                break;
+        }
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(plugin.save(saved), kOk);
+        EXPECT_EQ(saved, stateOf(step.saved));
+        plugin.process(buffers.inputs(), buffers.outputs(), 64);
+    }
+}
+
+// All six through the state, and an instance restored from it: its values,
+// its controller's and its samples are those of the chain at them.
+TEST_P(Vst3State, ARoundTripKeepsAllSixAndTheirSamples) {
+    const ClassShape shape = GetParam();
+    const Values values = {0.7071f, 7.5f, -4.25f, 62.5f, 2.0f, 0.0f};
+    Plugin first(file, shape);
+    ASSERT_TRUE(first.ok());
+    setByPoints(first, values);
+    std::vector<uint8_t> saved;
+    ASSERT_EQ(first.save(saved), kOk);
+    EXPECT_EQ(saved, stateOf(values));
+    Plugin second(file, shape);
+    ASSERT_TRUE(second.ok());
+    ASSERT_EQ(second.load(saved, 3), kOk);
+    ASSERT_EQ(second.followState(saved), kOk);
+    for (uint32_t id = 0; id < kParameterCount; ++id) {
+        EXPECT_EQ(second.saved(id), values.get(id)) << id;
+        EXPECT_NEAR(second.e()->get_parameter_normalised(second.controller, id), positionOf(id, values.get(id)), 1e-12) << id;
+    }
+    ASSERT_TRUE(second.activate());
+    const Signals input = program(shape.channels, 1500);
+    const Signals got = runThrough(second, input, {}, 500);
+    const Signals want = chainOutput(input, values);
+    for (size_t c = 0; c < got.size(); ++c) EXPECT_EQ(firstDifference(got[c], want[c]), -1) << "channel " << c;
+}
+
+// States of all six loaded over other values, by the component and by the
+// controller: accepted ones give their values (continuous ones held to
+// their ranges), refused ones change nothing.
+TEST_P(Vst3State, StatesOfAllSixAreTakenOrRefusedWhole) {
+    for (const FullStateCase& c : fullStateCases()) {
+        SCOPED_TRACE(c.name);
+        Plugin plugin(file, GetParam());
+        ASSERT_TRUE(plugin.ok());
+        for (uint32_t id = 0; id < kParameterCount; ++id) {
+            ASSERT_EQ(plugin.e()->set_parameter_normalised(plugin.controller, id, positionOf(id, kValuesBefore.get(id))),
+                      kOk);
+        }
+        EXPECT_EQ(plugin.load(c.bytes) == kOk, c.accepted);
+        EXPECT_EQ(plugin.followState(c.bytes) == kOk, c.accepted);
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(plugin.save(saved), kOk);
+        EXPECT_EQ(saved, stateOf(c.values));
+        for (uint32_t id = 0; id < kParameterCount; ++id) {
+            const double shown = plugin.e()->get_parameter_normalised(plugin.controller, id);
+            EXPECT_EQ(plugin.e()->normalised_parameter_to_plain(plugin.controller, id, shown),
+                      static_cast<double>(c.values.get(id)))
+                << id;
+        }
+    }
+}
+
+// A session saved with 1.1.0 (12 bytes) loads as Exact with every other
+// parameter at its default, and sounds as it did: the module's own samples.
+TEST_P(Vst3State, A110StateLoadsAsExactWithTheDefaultsAndItsSound) {
+    const ClassShape shape = GetParam();
+    Plugin plugin(file, shape);
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_TRUE(plugin.activate());
+    setByPoints(plugin, kValuesBefore);
+    ASSERT_EQ(plugin.load(stateOf(0.3f)), kOk);
+    ASSERT_EQ(plugin.followState(stateOf(0.3f)), kOk);
+    for (uint32_t id = 0; id < kParameterCount; ++id) EXPECT_EQ(plugin.saved(id), Values{0.3f}.get(id)) << id;
+    EXPECT_EQ(plugin.latency(), 0u);
+    // Restarted, as a host restarts an instance whose latency changed.
+    plugin.deactivate();
+    ASSERT_TRUE(plugin.activate());
+    Buffers buffers(shape.channels, 1000, 0.3f);
+    ASSERT_EQ(plugin.process(buffers.inputs(), buffers.outputs(), 1000), kOk);
+    for (size_t c = 0; c < buffers.in.size(); ++c) {
+        EXPECT_EQ(firstDifference(buffers.out[c], moduleOutput(buffers.in[c], 0.3f)), -1) << "channel " << c;
     }
 }
 

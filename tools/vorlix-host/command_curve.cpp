@@ -28,14 +28,13 @@ int runCurve(const Options& options) {
     loadLibrary(options, library);
     const auto count = static_cast<int32_t>(points);
     std::vector<float> input(static_cast<size_t>(count));
-    std::vector<float> thresholds(input.size(), threshold);
     std::vector<float> output(input.size());
     for (int32_t k = 0; k < count; ++k)
         input[static_cast<size_t>(k)] = static_cast<float>(-range + 2.0 * range * k / (count - 1));
 
     SaturatorInstance instance(library, 44100.0f, count, count);
     instance.signalState(vorlix_host::wire::STATE_STREAMING);
-    instance.process(input.data(), thresholds.data(), output.data(), count);
+    instance.process(input.data(), threshold, output.data(), static_cast<uint32_t>(count));
     instance.close();
 
     std::printf("input,output\n");

@@ -14,11 +14,12 @@
 #include "file_types.h"
 #include "library_path.h"
 #include "module_facts.h"
+#include "effect_settings.h"
 #include "options.h"
 #include "output_target.h"
+#include "render_channel.h"
 #include "render_progress.h"
 #include "sample_levels.h"
-#include "saturator_instance.h"
 #include "threshold_stream.h"
 
 namespace vorlix_tool {
@@ -52,6 +53,10 @@ int runRender(const Options& options) {
     const float givenThreshold = options.singleFloat("thresh", 0.0f);
     const float moduleRate = options.singleFloat("rate", 0.0f);
     if (options.has("rate") && !(moduleRate > 0.0f)) throw UsageError("--rate must be a positive number");
+    const EffectSettings effect = readEffectSettings(options);
+    if (options.has("rate") && !std::isfinite(moduleRate * static_cast<float>(effect.factor())))
+        throw UsageError("--rate " + options.text("rate") + " times " + std::to_string(effect.factor()) +
+                         " (the quality's factor) is past the largest 32-bit float");
 
     OutputTarget target(outPath);
     vorlix_host::ModuleLibrary library;
@@ -78,9 +83,10 @@ int runRender(const Options& options) {
 
     const auto channels = static_cast<size_t>(input.channels());
     const auto maximum = static_cast<int32_t>(block);
-    std::vector<std::unique_ptr<SaturatorInstance>> instances;
+    std::vector<std::unique_ptr<RenderChannel>> instances;
     for (size_t c = 0; c < channels; ++c)
-        instances.push_back(std::make_unique<SaturatorInstance>(library, rate, maximum, maximum));
+        instances.push_back(std::make_unique<RenderChannel>(library, effect, rate, fileRate, maximum));
+    const uint32_t latency = instances[0]->latency();
 
     AudioWriter output(target, outputType, input.channels(), fileRate, input.claimedFrames());
     std::vector<float> frames(static_cast<size_t>(maximum) * channels);  // interleaved, in and then out
@@ -92,8 +98,8 @@ int runRender(const Options& options) {
     BlockSizes sizes(maximum, randomBlocks, seed);
     const bool quiet = options.has("quiet");
     RenderProgress progress(input.claimedFrames(), fileRate, !quiet);
-    // Time inside the module: the file's own samples, and apart from them
-    // the settling silence after its end.
+    // Time inside the instances' effect: the file's own samples (and the
+    // filters' tail), and apart from them the settling silence after its end.
     std::chrono::steady_clock::duration busy{};
     std::chrono::steady_clock::duration settling{};
     auto timed = [](std::chrono::steady_clock::duration& total, auto&& work) {
@@ -102,36 +108,56 @@ int runRender(const Options& options) {
         total += std::chrono::steady_clock::now() - start;
     };
 
+    // One block of `count` frames through every channel, the file's (as read
+    // into `frames`) or silence, written but for the first `latency` frames
+    // of the whole output: the output lines up with the input.
+    int64_t toDrop = latency;
+    auto renderBlock = [&](int32_t count, bool fromFile) {
+        thresholds->next(count, threshold);
+        for (size_t c = 0; c < channels; ++c) {
+            for (int32_t k = 0; k < count; ++k)
+                in[static_cast<size_t>(k)] = fromFile ? frames[static_cast<size_t>(k) * channels + c] : 0.0f;
+            timed(busy, [&] { instances[c]->run(in.data(), out.data(), count, threshold[0]); });
+            instances[c]->countOutput(out.data(), count, threshold[0]);
+            for (int32_t k = 0; k < count; ++k) {
+                frames[static_cast<size_t>(k) * channels + c] = out[static_cast<size_t>(k)];
+                if (fromFile) levelsIn.add(in[static_cast<size_t>(k)]);
+            }
+        }
+        const auto dropped = static_cast<int32_t>(std::min<int64_t>(toDrop, count));
+        toDrop -= dropped;
+        for (size_t c = 0; c < channels; ++c)
+            for (int32_t k = dropped; k < count; ++k) levelsOut.add(frames[static_cast<size_t>(k) * channels + c]);
+        output.write(frames.data() + static_cast<size_t>(dropped) * channels, count - dropped);
+    };
+
     for (auto& instance : instances) instance->signalState(w::STATE_STREAMING);
     int64_t done = 0;
     for (;;) {
         const int32_t wanted = sizes.next(0);
         const auto count = static_cast<int32_t>(input.read(frames.data(), wanted));
         if (count == 0) break;
-        thresholds->next(count, threshold);
-        const float blockThreshold = std::fabs(threshold[0]);
-        for (size_t c = 0; c < channels; ++c) {
-            for (int32_t k = 0; k < count; ++k) in[static_cast<size_t>(k)] = frames[static_cast<size_t>(k) * channels + c];
-            timed(busy, [&] { instances[c]->process(in.data(), threshold.data(), out.data(), count); });
-            for (int32_t k = 0; k < count; ++k) {
-                const float y = out[static_cast<size_t>(k)];
-                frames[static_cast<size_t>(k) * channels + c] = y;
-                levelsIn.add(in[static_cast<size_t>(k)]);
-                levelsOut.add(y);
-                if (blockThreshold != 0.0f && std::fabs(y) == blockThreshold) ++levelsOut.clipped;
-            }
-        }
-        output.write(frames.data(), count);
+        renderBlock(count, true);
         done += count;
         progress.update(done);
         if (count < wanted) break;
+    }
+    // The filters' tail: as many frames of silence as were dropped at the
+    // front, written, so the output has the input's length.
+    for (int64_t tail = latency; tail > 0;) {
+        const int32_t count = sizes.next(tail);
+        renderBlock(count, false);
+        tail -= count;
     }
     progress.finish();
     const std::string shortfall = input.shortfall();
 
     // Silence after the end, not written, until each instance says its
     // output has settled; a module that never does is given up on.
-    for (auto& instance : instances) instance->signalState(w::STATE_STOPPED);
+    for (auto& instance : instances) {
+        instance->countClipping(false);
+        instance->signalState(w::STATE_STOPPED);
+    }
     std::fill(in.begin(), in.end(), 0.0f);
     const int64_t settleLimit = std::max<int64_t>(64LL * maximum, 10LL * fileRate);
     std::vector<int64_t> settledAfter(channels, -1);
@@ -143,11 +169,17 @@ int runRender(const Options& options) {
         silence += count;
         for (size_t c = 0; c < channels; ++c) {
             if (settledAfter[c] >= 0) continue;
-            timed(settling, [&] { instances[c]->process(in.data(), threshold.data(), out.data(), count); });
+            timed(settling, [&] { instances[c]->run(in.data(), out.data(), count, threshold[0]); });
             if (instances[c]->settled()) settledAfter[c] = silence;
         }
     }
-    for (auto& instance : instances) instance->close();
+    int64_t moduleSamples = 0;
+    int64_t clipped = 0;
+    for (auto& instance : instances) {
+        moduleSamples += instance->moduleSamples();
+        clipped += instance->clippedSamples();
+        instance->close();
+    }
 
     output.finish();
     // Standard output may carry the audio itself; the report then goes to
@@ -165,14 +197,30 @@ int runRender(const Options& options) {
     std::fprintf(report, "format     %s, %s%s\n", typeName(output.format()).c_str(), sampleTypeName(output.format()).c_str(),
                  output.becameRf64() ? " (the input's header says its audio outgrows the 4 GiB a WAV holds)" : "");
     if (!shortfall.empty()) std::fprintf(report, "input      cut short: %s\n", shortfall.c_str());
-    if (options.has("rate")) std::fprintf(report, "rate       %g Hz sent to the module\n", static_cast<double>(rate));
+    const double sentRate = static_cast<double>(rate) * effect.factor();
+    if (options.has("rate")) {
+        std::fprintf(report, "rate       %g Hz sent to the module", sentRate);
+        if (effect.factor() > 1)
+            std::fprintf(report, " (%g Hz at %s)", static_cast<double>(rate), effect.text(vorlix_adapter::kQuality).c_str());
+        std::fputc('\n', report);
+    }
     std::fprintf(report, "threshold  %s\n", thresholdText.c_str());
+    if (effect.given) {
+        std::fprintf(report, "quality    %s, the module at %g Hz\n", effect.text(vorlix_adapter::kQuality).c_str(), sentRate);
+        std::fprintf(report, "drive      %s\n", effect.text(vorlix_adapter::kDrive).c_str());
+        std::fprintf(report, "output     %s\n", effect.text(vorlix_adapter::kOutput).c_str());
+        std::fprintf(report, "mix        %s\n", effect.text(vorlix_adapter::kMix).c_str());
+        if (latency > 0)
+            std::fprintf(report, "latency    %u frames, taken off the front and run out at the end\n", latency);
+        else
+            std::fprintf(report, "latency    none\n");
+    }
     std::fprintf(report, "in         %s\n", levelsIn.text().c_str());
     std::fprintf(report, "out        %s%s\n", levelsOut.text().c_str(),
                  isLossy(outputType) ? " (measured before encoding; the decoded file may differ)" : "");
-    std::fprintf(report, "clipped    %.2f%% of output samples are at +-T\n",
-                 levelsOut.count > 0 ? 100.0 * static_cast<double>(levelsOut.clipped) / static_cast<double>(levelsOut.count)
-                                     : 0.0);
+    std::fprintf(report, "clipped    %.2f%% of %s samples are at +-T\n",
+                 moduleSamples > 0 ? 100.0 * static_cast<double>(clipped) / static_cast<double>(moduleSamples) : 0.0,
+                 effect.atDefaults() ? "output" : "the module's");
     if (seconds > 0.0)
         std::fprintf(report, "time       %.3f ms per second of audio per channel\n",
                      1000.0 * std::chrono::duration<double>(busy).count() / seconds / perChannel);

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "commands.h"
+#if VORLIX_HOST_WITH_SNDFILE
+#include "effect_settings.h"
+#endif
 #include "module_library.h"
 
 namespace vorlix_tool {
@@ -53,8 +56,12 @@ std::vector<CommandEntry> makeTable() {
          "and RF64, which it must seek in. OUT's format follows its extension (wav, flac, ogg, aiff, au, caf, w64, "
          "rf64 and every other type libsndfile writes) unless --format says otherwise, and the report names the file "
          "type and sample type written. OUT - writes to standard output, in a type that can be written front to back "
-         "(au, flac, ogg, raw, ...), and the report goes to standard error. After the last block a static Signal "
-         "state is sent and silence runs, not written, until every instance reports that it settled. The file is "
+         "(au, flac, ogg, raw, ...), and the report goes to standard error. Each channel runs through the plug-ins' "
+         "effect around its instance: --quality, --drive, --output and --mix are their Quality, Drive, Output and "
+         "Mix, and give their samples bit for bit at thresholds in their range (0.01 to 10); the latency of 2x, 4x "
+         "or 8x is taken off the front and run out with silence at the end, so OUT lines up with IN and has its "
+         "length. After the last block a static Signal state is sent and silence runs, not written, until every "
+         "instance reports that it settled. The file is "
          "rendered block by block in constant memory and read to its real end. A plain OUT (or the file a link leads "
          "to) is replaced only once the new one is complete, keeping its permissions, and hidden part files that "
          "killed renders of it left are removed; a FIFO or character device is written into as a stream; a "
@@ -66,6 +73,10 @@ std::vector<CommandEntry> makeTable() {
           {"block", "N", "samples per processing call, 1 to 16777216 (default 1024)"},
           {"random-blocks", "SEED", "call sizes drawn from 1 to N, repeatably, with this seed (0 to 4294967295)"},
           {"rate", "HZ", "the sample rate sent to the module (default: the file's; OUT keeps the file's rate)"},
+          {"quality", "Q", effectOptionHelp(vorlix_adapter::kQuality)},
+          {"drive", "DB", effectOptionHelp(vorlix_adapter::kDrive)},
+          {"output", "DB", effectOptionHelp(vorlix_adapter::kOutput)},
+          {"mix", "PERCENT", effectOptionHelp(vorlix_adapter::kMix)},
           {"format", "TYPE[:SAMPLE]", kFormatHelp},
           {"quiet", nullptr, "no report and no progress line"}},
          runRender, true, true},

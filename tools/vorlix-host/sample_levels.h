@@ -17,7 +17,6 @@ struct Levels {
     double sumOfSquares = 0.0;
     int64_t count = 0;
     int64_t nans = 0;
-    int64_t clipped = 0;
 
     void add(float sample) {
         ++count;

@@ -1,6 +1,7 @@
 #include "saturator_instance.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "errors.h"
@@ -51,14 +52,28 @@ void SaturatorInstance::signalState(int32_t state) {
     instance_.pinState(instance_.audioPins()[signalPin_].describeIndex, state);
 }
 
-void SaturatorInstance::process(const float* signal, const float* threshold, float* output, int32_t count) {
-    count = std::min(count, capacity_);
-    const auto n = static_cast<size_t>(count);
-    std::copy(signal, signal + n, instance_.buffer(signalPin_));
-    if (hasThresh_) std::copy(threshold, threshold + n, instance_.buffer(threshPin_));
-    instance_.process(0, count);
-    const float* produced = instance_.buffer(outputPin_);
-    std::copy(produced, produced + n, output);
+void SaturatorInstance::process(const float* signal, float threshold, float* output, uint32_t count) {
+    uint32_t bits;
+    std::memcpy(&bits, &threshold, sizeof bits);
+    while (count > 0) {
+        const auto n = std::min<size_t>(count, static_cast<size_t>(capacity_));
+        // A call's Thresh samples are all its threshold, written only where
+        // the buffer does not hold it yet: a long buffer is not filled again
+        // for every short call.
+        if (hasThresh_ && (bits != threshBits_ || n > threshFilled_)) {
+            float* thresh = instance_.buffer(threshPin_);
+            std::fill(thresh + (bits == threshBits_ ? threshFilled_ : 0), thresh + n, threshold);
+            threshBits_ = bits;
+            threshFilled_ = n;
+        }
+        std::copy(signal, signal + n, instance_.buffer(signalPin_));
+        instance_.process(0, static_cast<int32_t>(n));
+        const float* produced = instance_.buffer(outputPin_);
+        std::copy(produced, produced + n, output);
+        signal += n;
+        output += n;
+        count -= static_cast<uint32_t>(n);
+    }
 }
 
 void SaturatorInstance::close() {

@@ -1,6 +1,6 @@
 // One instance of the loaded module driven as the saturator it is: Signal
 // and Thresh in, Output out, host buffers of a fixed capacity, samples
-// copied in and out per block.
+// copied in and out per call.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,10 @@ public:
     // An EVENT_PIN_STATE for the Signal pin; clears settled().
     void signalState(int32_t state);
 
-    // One processing call over `count` <= capacity samples at offset 0.
-    // `threshold` holds `count` samples; the module reads what it reads.
-    void process(const float* signal, const float* threshold, float* output, int32_t count);
+    // `count` samples from `signal` to `output` (which may be `signal`), the
+    // Thresh pin's buffer holding `threshold` throughout: processing calls
+    // at offset 0, each of at most the capacity.
+    void process(const float* signal, float threshold, float* output, uint32_t count);
 
     // Whether HOST_SETTLED has come since the last signalState().
     bool settled() const { return settled_; }
@@ -43,6 +44,9 @@ private:
     size_t outputPin_ = 0;
     bool hasThresh_ = false;
     bool settled_ = false;
+    // The Thresh buffer's first threshFilled_ samples hold threshBits_.
+    uint32_t threshBits_ = 0;
+    size_t threshFilled_ = 0;
 };
 
 }  // namespace vorlix_tool

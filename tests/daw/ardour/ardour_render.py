@@ -4,11 +4,21 @@ and checks that Ardour's export equals `vorlix-host render` bit for bit.
 
   ardour_render.py --work DIR --host VORLIX_HOST --format lv2|vst3 --plugin ID
                    --lv2-path DIR | --vst3-bundle BUNDLE
-                   (--thresh T | --step T1 N T2) RECORDING [RECORDING]
+                   (--thresh T [--quality Q] [--drive DB] [--output DB] [--mix PERCENT]
+                    | --step T1 N T2) RECORDING [RECORDING]
+  ardour_render.py --work DIR --host VORLIX_HOST --format lv2|vst3 --plugin ID
+                   --lv2-path DIR | --vst3-bundle BUNDLE
+                   --session SAVED.ardour --thresh T RECORDING [RECORDING]
   ardour_render.py --work DIR --host VORLIX_HOST --format none RECORDING...
 
 --format none is the control: the same session with no plug-in, whose export
 must be the recording itself.
+
+--session takes the session file from SAVED.ardour, one that Ardour saved
+(step 3 below, done once with an older build of the plug-in) with the track
+and the plug-in at threshold T: it replaces the one steps 1 and 3 make, and
+the export must equal vorlix-host render --thresh T at every other setting's
+default.
 
 One recording makes a mono case, two a stereo one (the first the left, the
 second the right, cut to the shorter). The session gets a fresh HOME inside
@@ -19,16 +29,27 @@ DIR, so nothing of the machine's own Ardour set-up or plug-in cache is used:
      stereo track's panner, left at its default, passes each channel as it is)
   2. (VST3) ardour-vst3-scanner -f BUNDLE, which fills Ardour's plug-in cache
   3. ardour7-lua session.lua ...  the track, connected to the master bus,
-     the plug-in first in it, its threshold set, the session saved
+     the plug-in first in it, its threshold set (and Quality, Drive, Output
+     and Mix, each by its name, as a user sets them), the session saved
   4. the recording goes into the .ardour file: its sources, one region at
      POSITION frames, no fades, the session range 0 .. POSITION + length;
-     with --step, the threshold's automation list, Discrete, in Play, T1
+     with --step, the threshold's automation list (the plug-in's first
+     parameter's), Discrete, in Play, T1
      from the start and T2 from frame N of the recording
   5. ardour7-export -b float (repeated only for Ardour's own faults, see
      export_and_compare)
   6. every frame of the export: the POSITION frames before the region are
      silence, the rest equal vorlix-host render's output of the recording,
      and the export is exactly POSITION + length frames long.
+
+With --quality, --drive, --output or --mix the expected file is vorlix-host
+render's at the same settings, which takes the plug-in's latency off the
+front; the export must equal it in place, so Ardour's own latency
+compensation must line the plug-in's output up with the timeline by exactly
+the latency the plug-in reports. The Lua session prints that latency as
+Ardour has it for the plug-in and for its track, once the track has taken
+it up; both must be the frames render took off. At --mix 0 the render, and so
+the export, must be the recording itself.
 
 --step renders the expected file with a threshold file and one-frame
 blocks, so that T2 starts exactly at frame N, and the same one frame early
@@ -60,6 +81,10 @@ EXPORT_ATTEMPTS = 5
 ARDOUR_EARLY_FRAMES = 16
 # What glibc prints as it aborts a program whose heap it finds broken.
 GLIBC_HEAP_CHECK = re.compile(r"free\(\): |malloc\(\): |realloc\(\): |double free|corrupted |munmap_chunk")
+# The effect's settings: render's option, and the plug-in's control of the
+# same name as Ardour shows it; Quality's choices are its steps 0..3.
+EFFECT = (("quality", "Quality"), ("drive", "Drive"), ("output", "Output"), ("mix", "Mix"))
+QUALITIES = ("exact", "2x", "4x", "8x")
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARDOUR_LIB = "/usr/lib/ardour7"
 
@@ -169,6 +194,25 @@ def vst3_scan(runner, bundle):
     print("scanned: " + ", ".join(found))
 
 
+def make_session(runner, sessions, name, width, args, threshold, effect, render_latency):
+    """Step 3: the track and the plug-in at its settings, saved by Ardour."""
+    out = runner.run("lua session", ["ardour7-lua", os.path.join(HERE, "session.lua"), sessions, name,
+                                     str(width), args.format.upper(), args.plugin or "-", threshold]
+                     + [f"{control}={value!r}" for _, (control, value) in effect])
+    for line in out.splitlines():
+        if line.startswith(("processor:", "parameter:", "control:", "latency:")):
+            print(line)
+    if "parameter:" not in out:
+        fail("the Lua session did not finish")
+    if effect:
+        # What Ardour has of the plug-in's latency, and of its track's, must
+        # be what render took off the front.
+        latency = re.search(r"^latency: (-?\d+) (-?\d+)$", out, re.M)
+        if not latency or {int(latency.group(1)), int(latency.group(2))} != {render_latency}:
+            fail(f"Ardour's latency of the plug-in and of its track ({latency and ', '.join(latency.groups())}) "
+                 f"is not the {render_latency} frames vorlix-host render took off the front")
+
+
 def next_id(session):
     counter = int(session.get("id-counter"))
     session.set("id-counter", str(counter + 1))
@@ -215,11 +259,14 @@ def place_recording(ardour_file, channel_files, frames, position, step, with_plu
     if len(plugins) != int(with_plugin):
         fail(f"expected {int(with_plugin)} plug-in processors in {ardour_file}, found {len(plugins)}")
     if step:
-        lists = plugins[0].find("Automation").findall("AutomationList")
-        if len(lists) != 1:
-            fail(f"expected one automation list on the plug-in, found {len(lists)}")
+        # One list for each of the plug-in's parameters ("parameter-N", N the
+        # LV2 port index or the VST3 id); the threshold's is the first.
+        lists = [a for a in plugins[0].find("Automation").findall("AutomationList")
+                 if re.fullmatch(r"parameter-\d+", a.get("automation-id", ""))]
+        if not lists:
+            fail("expected an automation list for each of the plug-in's parameters, found none")
         first, at, second = step
-        automation = lists[0]
+        automation = min(lists, key=lambda a: int(a.get("automation-id").split("-")[1]))
         automation.set("interpolation-style", "Discrete")
         automation.set("time-domain", "AudioTime")
         automation.set("state", "Play")
@@ -300,6 +347,11 @@ def main():
     group = parser.add_mutually_exclusive_group(required=False)
     group.add_argument("--thresh", type=float)
     group.add_argument("--step", nargs=3, metavar=("T1", "N", "T2"))
+    parser.add_argument("--quality", choices=QUALITIES)
+    parser.add_argument("--drive", type=float, help="dB")
+    parser.add_argument("--output", type=float, help="dB")
+    parser.add_argument("--mix", type=float, help="percent")
+    parser.add_argument("--session", help="an .ardour file Ardour saved with the plug-in at --thresh")
     parser.add_argument("recordings", nargs="+")
     args = parser.parse_args()
     if len(args.recordings) > 2:
@@ -311,6 +363,14 @@ def main():
         fail("a plug-in and --thresh or --step, or --format none and neither")
     if args.step and args.repeat != 1:
         fail("--step with one copy of the recording")
+    # (render's option and value, the plug-in's control and its value) of each setting given.
+    effect = [((f"--{option}", getattr(args, option)),
+               (control, QUALITIES.index(args.quality) if option == "quality" else getattr(args, option)))
+              for option, control in EFFECT if getattr(args, option) is not None]
+    if effect and args.thresh is None:
+        fail("--quality, --drive, --output and --mix go with --thresh")
+    if args.session and (effect or args.thresh is None or args.format == "none"):
+        fail("--session with a plug-in and --thresh alone")
     step = (float(args.step[0]), int(args.step[1]), float(args.step[2])) if args.step else None
 
     work = os.path.abspath(args.work)
@@ -344,6 +404,8 @@ def main():
     wav_data.write_float_wav(recording, width, interleaved.tobytes() * args.repeat, RATE)
 
     expected = os.path.join(work, "expected.wav")
+    source = "the recording" if args.format == "none" else "vorlix-host render"
+    render_latency = 0  # what render takes off the front
     if args.format == "none":
         expected = recording
         t_values = (0.0,)
@@ -360,9 +422,18 @@ def main():
                               "--thresh-file", thresholds, "--block", "1", "--format", "wav:float", "--quiet"])
         t_values = (first, second)
     else:
-        runner.run("expected", [args.host, "render", recording, expected, "--thresh", repr(args.thresh),
-                                "--format", "wav:float", "--quiet"])
+        report = runner.run("expected", [args.host, "render", recording, expected, "--thresh", repr(args.thresh),
+                                         *[str(a) for (option, value), _ in effect for a in (option, value)],
+                                         "--format", "wav:float"])
         t_values = (args.thresh,)
+        # render's report: "latency    N frames, taken off the front ..." in an oversampled mode.
+        taken = re.search(r"^latency +(\d+) frames", report, re.M)
+        if taken:
+            render_latency = int(taken.group(1))
+        if args.mix == 0:
+            if wav_data.read_float_wav(expected)[2] != wav_data.read_float_wav(recording)[2]:
+                fail("vorlix-host render at Mix 0 % is not the recording itself")
+            source = "the recording (and vorlix-host render at these settings)"
 
     # Ardour looks for the audio in interchange/<the folder's name>/audiofiles.
     name = "vorlix"
@@ -370,13 +441,12 @@ def main():
     runner.run("new session", ["ardour7-new_session", "-s", str(RATE), "-m", str(width), sessions, name])
     if args.format == "vst3":
         vst3_scan(runner, os.path.abspath(args.vst3_bundle))
-    out = runner.run("lua session", ["ardour7-lua", os.path.join(HERE, "session.lua"), sessions, name,
-                                     str(width), args.format.upper(), args.plugin or "-", repr(t_values[0])])
-    for line in out.splitlines():
-        if line.startswith(("processor:", "parameter:")):
-            print(line)
-    if "parameter:" not in out:
-        fail("the Lua session did not finish")
+    if args.session:
+        # The saved session in place of the Lua script's; the folder is the new one's.
+        shutil.copyfile(args.session, os.path.join(sessions, name + ".ardour"))
+        print(f"session: {args.session}")
+    else:
+        make_session(runner, sessions, name, width, args, repr(t_values[0]), effect, render_latency)
     audiofiles = os.path.join(sessions, "interchange", name, "audiofiles")
     os.makedirs(audiofiles, exist_ok=True)
     channel_files = []
@@ -387,7 +457,6 @@ def main():
                     args.format != "none")
 
     export = os.path.join(work, "export.wav")
-    source = "the recording" if args.format == "none" else "vorlix-host render"
     # Long files take Ardour longer: a minute, and a second per minute of audio.
     timeout = TIMEOUT_SECONDS + frames // (60 * RATE) + 1
     repeated = []

@@ -17,16 +17,29 @@ starting at once on two servers can take each other's socket, and it runs
 at most 8 servers on a machine.
 
 Qtractor 0.9.31 drops a CLAP plug-in's saved parameter values when it
-activates the plug-in, so the session sets the threshold through the
-plug-in's state, which Qtractor keeps as the config "state": the plug-in's
-bytes in Qt's compressed form (a 4-byte big-endian length, then zlib),
-base64.
+activates the plug-in, so the session sets the plug-in through its state,
+which Qtractor keeps as the config "state": the plug-in's bytes in Qt's
+compressed form (a 4-byte big-endian length, then zlib), base64. A case
+with only a threshold holds 1.1.0's state (version 1, the threshold alone),
+which must load as Exact with the other parameters at their defaults; a
+case with Quality, Drive, Output or Mix holds the state of all six
+(version 2). mono_1.1.0_session's plug-in is the element Qtractor saved
+with 1.1.0's vorlix.clap (mono_plugin_1.1.0.xml), its file name replaced.
+
+An oversampled plug-in delays its output by the latency it reports
+(CLAP's latency extension). Qtractor compensates it on a track whose
+plug-in list has latency compensation on (the track property
+plugin-list-latency; off unless the user turns it on): such a track's
+recording must be render's in the place of the plug-in-free track's. On a
+track without it, the recording must be render's exactly the latency
+later.
 """
 import argparse
 import base64
 import ctypes
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -37,7 +50,8 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 sys.dont_write_bytecode = True  # nothing written into the source folder
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import wav_data  # noqa: E402  (tests/daw/)
 
 RATE = 48000
@@ -56,14 +70,25 @@ EDGE = 2 * PERIOD
 # track and bus; the plug-in's index in vorlix.clap (None: the track holds
 # no plug-in, and the recording must be the file itself, which shows that
 # Qtractor's track and bus pass samples untouched); the threshold its state
-# holds.
+# holds, and the other settings of a state of all six (render's options);
+# for those, whether the track compensates the plug-in's latency.
+OVERSAMPLED = dict(thresh=0.1, quality="4x", drive=6.0, output=-6.0, mix=100.0)
 CASES = {
     "passthrough_mono": dict(channels=1, plugin=None),
     "mono": dict(channels=1, plugin=0, thresh=0.05),
     "mono_other_state": dict(channels=1, plugin=0, thresh=0.1),
     "passthrough_stereo": dict(channels=2, plugin=None),
     "stereo": dict(channels=2, plugin=1, thresh=0.05),
+    "mono_1.1.0_session": dict(channels=1, plugin=0, thresh=0.05, saved="mono_plugin_1.1.0.xml"),
+    "mono_4x": dict(channels=1, plugin=0, compensated=True, **OVERSAMPLED),
+    "stereo_4x": dict(channels=2, plugin=1, compensated=True, **OVERSAMPLED),
+    "mono_4x_uncompensated": dict(channels=1, plugin=0, compensated=False, **OVERSAMPLED),
 }
+# The state's values in the order of the parameters' ids: Threshold, Drive,
+# Output, Mix, Quality (the index of its choice), Bypass; their defaults.
+QUALITIES = ("exact", "2x", "4x", "8x")
+DEFAULTS = dict(thresh=0.5, drive=0.0, output=0.0, mix=100.0, quality="exact", bypass=0.0)
+EFFECT = ("quality", "drive", "output", "mix")
 
 
 class Failure(Exception):
@@ -117,25 +142,53 @@ def make_input(path, channels):
 
 
 # -------------------------------------------------------------- session --
-def clap_state(threshold):
-    """Our plug-in's 12-byte state as Qtractor stores it in a session."""
-    raw = b"VXTH" + struct.pack("<If", 1, threshold)
+def settings(case):
+    """The six values of a case's plug-in, the state's defaults for those
+    the case leaves out."""
+    return {name: case.get(name, default) for name, default in DEFAULTS.items()}
+
+
+def is_effect(case):
+    return any(name in case for name in EFFECT)
+
+
+def clap_state(case):
+    """Our plug-in's state as Qtractor stores it in a session: 1.1.0's 12
+    bytes for a case with a threshold alone, else all six values."""
+    if is_effect(case):
+        v = settings(case)
+        raw = b"VXTH" + struct.pack("<I6f", 2, v["thresh"], v["drive"], v["output"], v["mix"],
+                                    QUALITIES.index(v["quality"]), v["bypass"])
+    else:
+        raw = b"VXTH" + struct.pack("<If", 1, case["thresh"])
     return base64.b64encode(struct.pack(">I", len(raw)) + zlib.compress(raw)).decode("ascii")
 
 
 def read_clap_state(text):
+    """The six values of a state Qtractor saved from our plug-in (which
+    saves all six), as settings() gives them."""
     packed = base64.b64decode("".join(text.split()))
     raw = zlib.decompress(packed[4:])
-    if len(raw) != 12 or raw[:4] != b"VXTH" or struct.unpack("<I", raw[4:8])[0] != 1:
+    if len(raw) != 32 or raw[:4] != b"VXTH" or struct.unpack("<I", raw[4:8])[0] != 2:
         raise Failure(f"the saved session holds a state that is not ours: {raw!r}")
-    return struct.unpack("<f", raw[8:12])[0]
+    values = struct.unpack("<6f", raw[8:32])
+    saved = dict(zip(DEFAULTS, values))
+    saved["quality"] = QUALITIES[int(saved["quality"])] if saved["quality"] in (0, 1, 2, 3) else saved["quality"]
+    return saved
 
 
 def plugin_element(clap_file, case):
     if case["plugin"] is None:
         return "   <plugins/>"
+    if "saved" in case:
+        with open(os.path.join(HERE, case["saved"])) as f:
+            saved = f.read()
+        named = re.subn(r"<filename>[^<]*</filename>", f"<filename>{clap_file}</filename>", saved)
+        if named[1] != 1:
+            raise Failure(f"{case['saved']} names no plug-in file")
+        return f"   <plugins>\n{named[0].rstrip()}\n   </plugins>"
     # No <params>: Qtractor would drop them at activation anyway; the state
-    # alone sets the threshold.
+    # alone sets the plug-in.
     return f"""   <plugins>
     <plugin type="CLAP">
      <filename>{clap_file}</filename>
@@ -144,7 +197,7 @@ def plugin_element(clap_file, case):
      <direct-access-param>-1</direct-access-param>
      <activated>1</activated>
      <configs>
-      <config key="state">{clap_state(case["thresh"])}</config>
+      <config key="state">{clap_state(case)}</config>
      </configs>
     </plugin>
    </plugins>"""
@@ -166,11 +219,13 @@ def bus_element(name, channels):
    </audio-bus>"""
 
 
-def track_element(name, clip, frames, plugins):
+def track_element(name, clip, frames, plugins, compensated):
+    # Qtractor saves the plug-in list's latency compensation only when on.
+    compensation = "\n    <plugin-list-latency>1</plugin-list-latency>" if compensated else ""
     return f"""  <track type="audio" name="{name}">
    <properties>
     <input-bus>{name}</input-bus>
-    <output-bus>{name}</output-bus>
+    <output-bus>{name}</output-bus>{compensation}
    </properties>
    <state>
     <mute>0</mute>
@@ -214,7 +269,8 @@ def write_session(path, folder, clap_file, inputs):
     connects itself."""
     buses = "\n".join(bus_element(name, case["channels"]) for name, case in CASES.items())
     tracks = "\n".join(track_element(name, inputs[case["channels"]][0], inputs[case["channels"]][1],
-                                     plugin_element(clap_file, case)) for name, case in CASES.items())
+                                     plugin_element(clap_file, case), case.get("compensated", False))
+                       for name, case in CASES.items())
     session = f"""<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE qtractorSession>
 <session version="Qtractor 0.9.31" name="vorlix">
@@ -257,8 +313,8 @@ def write_session(path, folder, clap_file, inputs):
         f.write(session)
 
 
-def saved_thresholds(path):
-    """{track: threshold} of the plug-in states in a session Qtractor saved."""
+def saved_states(path):
+    """{track: its plug-in's six values} of the states in a session Qtractor saved."""
     found = {}
     for track in ElementTree.parse(path).getroot().iter("track"):
         for config in track.iter("config"):
@@ -414,7 +470,7 @@ def ports_of(name):
 
 
 def play_once(folder, tools, inputs):
-    """One run: the recording's path and the thresholds Qtractor saved."""
+    """One run: the recording's path and the plug-in states Qtractor saved."""
     home = os.path.join(folder, "home")
     os.makedirs(os.path.join(home, ".config", "rncbc.org"))
     with open(os.path.join(home, ".config", "rncbc.org", "Qtractor.conf"), "w") as f:
@@ -456,7 +512,7 @@ def play_once(folder, tools, inputs):
         qtractor.send_signal(signal.SIGUSR1)
         run.wait_for("the session saved by Qtractor", lambda: os.stat(session).st_mtime_ns != before and
                      read_text(session).rstrip().endswith("</session>"), 30, race=False)
-        thresholds = saved_thresholds(session)
+        states = saved_states(session)
         times.append(("Qtractor ready", time.monotonic()))
 
         jack.stop()
@@ -485,7 +541,7 @@ def play_once(folder, tools, inputs):
     print(", ".join(f"{what} {t - times[k][1]:.1f} s" for k, (what, t) in enumerate(times[1:])), flush=True)
     if not os.path.exists(recording) or os.path.getsize(recording) <= 44:
         raise StartupRace("jack_capture recorded nothing; see jack_capture.log")
-    return recording, thresholds
+    return recording, states
 
 
 def split_recording(recording, folder):
@@ -519,10 +575,11 @@ def play(tools):
             if case["plugin"] is None:
                 shutil.copyfile(clip, expected)
             else:
-                subprocess.run([tools.render, "render", "--thresh", repr(case["thresh"]), clip, expected],
+                options = [a for option in EFFECT if option in case for a in (f"--{option}", str(case[option]))]
+                subprocess.run([tools.render, "render", "--thresh", repr(case["thresh"]), *options, clip, expected],
                                check=True, stdout=open(os.path.join(folder, f"{name}.render.txt"), "w"))
         try:
-            recording, thresholds = play_once(folder, tools, inputs)
+            recording, states = play_once(folder, tools, inputs)
             if not split_recording(recording, folder):
                 raise StartupRace("no track played, not even those without the plug-in")
             break
@@ -532,7 +589,7 @@ def play(tools):
             print(f"run 1 did not start ({race}); once more in 3 s", flush=True)
             time.sleep(3)  # for another server's client or another machine-wide server to go
     with open(played, "w") as f:
-        json.dump({"folder": folder, "thresholds": thresholds}, f)
+        json.dump({"folder": folder, "states": states}, f)
     print(f"Qtractor played {len(CASES)} tracks into {recording}; {time.monotonic() - started:.1f} s")
 
 
@@ -587,27 +644,43 @@ def check(name, tools):
     else:
         if expected == float_data(os.path.join(folder, f"speech-{channels}.wav"), channels):
             raise Failure("the threshold leaves the file untouched: no proof")
-        want = struct.unpack("<f", struct.pack("<f", case["thresh"]))[0]
-        saved = record["thresholds"].get(name)
+        # The plug-in's state as Qtractor saved it back: the case's values,
+        # a 1.1.0 state's Exact and defaults, each as a float holds it.
+        want = {k: struct.unpack("<f", struct.pack("<f", v))[0] if k != "quality" else v
+                for k, v in settings(case).items()}
+        saved = record["states"].get(name)
         if saved != want:
-            raise Failure(f"Qtractor saved the threshold {saved} from the track's plug-in, not its state's {want}")
+            raise Failure(f"Qtractor saved the values {saved} from the track's plug-in, not its state's {want}")
         report = read_text(os.path.join(folder, f"{name}.render.txt"))
         clipped = " ".join(next((line.split()[1:] for line in report.splitlines() if line.startswith("clipped")), []))
-        what = f"vorlix-host render --thresh {case['thresh']} ({clipped})"
+        options = "".join(f" --{option} {case[option]}" for option in EFFECT if option in case)
+        what = f"vorlix-host render --thresh {case['thresh']}{options} ({clipped})"
+        # render's report: "latency    N frames, taken off the front ..." in an oversampled mode.
+        taken = re.search(r"^latency +(\d+) frames", report, re.M)
+        latency = int(taken.group(1)) if taken else 0
     offset = compare(float_data(os.path.join(folder, f"{name}.recorded.wav"), channels), expected, channels)
+    compensation = ""
     if case["plugin"] is not None:
-        # Where the plug-in-free track of as many channels sits: the plug-in
-        # must add no delay.
+        # Where the plug-in-free track of as many channels sits. The plug-in
+        # delays the clip by its latency, which the track compensates if it
+        # is set to.
         control = next(other for other, c in CASES.items() if c["plugin"] is None and c["channels"] == channels)
         found = first_sound(float_data(os.path.join(folder, f"{control}.recorded.wav"), channels), channels)
         there = None if found is None else \
             found - first_sound(float_data(os.path.join(folder, f"{control}.expected.wav"), channels), channels)
-        if offset != there:
+        late = 0 if case.get("compensated", True) else latency
+        if there is None or offset != there + late:
             raise Failure(f"the clip sits at frame {offset} of the recording, on the track without the plug-in "
-                          f"at {there}: the plug-in delays it")
+                          f"at {there}: the plug-in {'delays it' if late == 0 else f'should delay it by {late}'}"
+                          f" (its latency: {latency} frames"
+                          f"{', compensated by the track' if latency and case.get('compensated') else ''})")
+        if latency:
+            compensation = (f"; Qtractor compensated the plug-in's latency of {latency} frames"
+                            if case.get("compensated") else
+                            f"; the plug-in's latency of {latency} frames, not compensated, delays it so much")
     print(f"{name}: {len(expected) // (4 * channels)} frames x {channels} channels equal {what} bit for bit; "
           f"the clip starts {PRE_ROLL} frames into the session and at frame {offset} of the recording "
-          f"({offset - PRE_ROLL} frames late)")
+          f"({offset - PRE_ROLL} frames late){compensation}")
 
 
 def main():

@@ -30,10 +30,13 @@ _vorlix_host() {
         --format)
             COMPREPLY=($(compgen -W "wav flac ogg opus aiff au caf w64 rf64 raw wav:float wav:pcm24 flac:pcm24 au:float" -- "$current"))
             return ;;
+        --quality)
+            COMPREPLY=($(compgen -W "exact 2x 4x 8x" -- "$current"))
+            return ;;
         --only)
             COMPREPLY=($(compgen -W "$("$program" validate --list 2>/dev/null | sed 's/ .*//')" -- "$current"))
             return ;;
-        --thresh|--block|--random-blocks|--rate|--points|--range|--seed|--timeout|--seconds|--silence|--freq|--peak|--start|--buckets)
+        --thresh|--block|--random-blocks|--rate|--drive|--output|--mix|--points|--range|--seed|--timeout|--seconds|--silence|--freq|--peak|--start|--buckets)
             return ;;  # a number
     esac
     if [[ $current == -* ]]; then
