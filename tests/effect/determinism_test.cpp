@@ -5,54 +5,13 @@
 #include <cstdio>
 
 #include "effect_fixture.h"
+#include "portable_signals.h"
 
 namespace effect_test {
 namespace {
 
-uint64_t checksumOf(const std::vector<Signal>& signals) {
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const Signal& s : signals) {
-        for (float v : s) {
-            const uint32_t bits = bitsOf(v);
-            for (int k = 0; k < 4; ++k) {
-                hash ^= (bits >> (8 * k)) & 0xffu;
-                hash *= 1099511628211ull;
-            }
-        }
-    }
-    return hash;
-}
-
-// A sine from additions and multiplications alone (the C libraries' sin
-// differ in their last bits between builds): the phase's fraction of a
-// cycle, then the Taylor series, which is within 1e-16 on [-pi, pi].
-Signal portableSine(double hertz, double amplitude, uint32_t frames) {
-    Signal s(frames);
-    for (uint32_t i = 0; i < frames; ++i) {
-        double cycles = hertz * i / kRate;
-        cycles -= static_cast<double>(static_cast<int64_t>(cycles));
-        const double x = (cycles > 0.5 ? cycles - 1.0 : cycles) * 2.0 * kPi;
-        double term = x, sum = x;
-        for (int k = 1; k < 20; ++k) {
-            term *= -x * x / ((2.0 * k) * (2.0 * k + 1.0));
-            sum += term;
-        }
-        s[i] = static_cast<float>(amplitude * sum);
-    }
-    return s;
-}
-
-// Two seconds of stereo music-like signal: a low sine, a high one and noise.
-std::vector<Signal> program() {
-    const uint32_t frames = 96000;
-    Signal left = portableSine(110.0, 0.6, frames), right = portableSine(3300.0, 0.3, frames);
-    const Signal hiss = noise(frames, 0.2f, 77);
-    for (uint32_t i = 0; i < frames; ++i) {
-        left[i] += hiss[i];
-        right[i] += 0.5f * left[i];
-    }
-    return {left, right};
-}
+using test_signals::checksumOf;
+using test_signals::stereoProgram;
 
 // Every setting moving, every factor in turn.
 const std::vector<Change> kScript = {
@@ -71,7 +30,7 @@ const std::vector<Change> kScript = {
 std::vector<Signal> runProgram(const std::vector<uint32_t>& blocks) {
     EffectChain chain;
     prepare(chain, 2, moduleShaper(), kScript[0].settings);
-    std::vector<Signal> signals = program();
+    std::vector<Signal> signals = stereoProgram();
     runScript(chain, signals, kScript, blocks, 0.5f);
     return signals;
 }
@@ -103,7 +62,7 @@ TEST(EffectDeterminism, ChecksumsOfEveryBuild) {
     for (const Golden& golden : cases) {
         EffectChain chain;
         prepare(chain, 2, moduleShaper(), golden.script[0].settings);
-        std::vector<Signal> signals = program();
+        std::vector<Signal> signals = stereoProgram();
         runScript(chain, signals, golden.script, {1024}, 0.5f);
         const uint64_t checksum = checksumOf(signals);
         EXPECT_EQ(checksum, golden.checksum) << golden.name << ": 0x" << std::hex << checksum;

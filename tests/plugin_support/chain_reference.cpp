@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effect_chain.h"
+#include "portable_signals.h"
 
 namespace plugin_test {
 
@@ -122,19 +123,7 @@ std::vector<float> delayed(const std::vector<float>& input, uint32_t frames) {
 }
 
 std::vector<float> portableSine(double hertz, double amplitude, size_t frames) {
-    std::vector<float> s(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        double cycles = hertz * static_cast<double>(i) / kRate;
-        cycles -= static_cast<double>(static_cast<int64_t>(cycles));
-        const double x = (cycles > 0.5 ? cycles - 1.0 : cycles) * 2.0 * kPi;
-        double term = x, sum = x;
-        for (int k = 1; k < 20; ++k) {
-            term *= -x * x / ((2.0 * k) * (2.0 * k + 1.0));
-            sum += term;
-        }
-        s[i] = static_cast<float>(amplitude * sum);
-    }
-    return s;
+    return test_signals::portableSine(hertz, amplitude, kRate, frames);
 }
 
 double phaseDelay(const std::vector<float>& input, const std::vector<float>& output, double hertz, size_t from,
@@ -154,32 +143,9 @@ double phaseDelay(const std::vector<float>& input, const std::vector<float>& out
     return lag / w;
 }
 
-uint64_t checksumOf(const Signals& signals) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const std::vector<float>& s : signals) {
-        for (float v : s) {
-            uint32_t bits = 0;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int k = 0; k < 4; ++k) {
-                hash ^= (bits >> (8 * k)) & 0xffu;
-                hash *= 1099511628211ull;
-            }
-        }
-    }
-    return hash;
-}
+uint64_t checksumOf(const Signals& signals) { return test_signals::checksumOf(signals); }
 
-Signals checksumProgram() {
-    const size_t frames = 96000;
-    std::vector<float> left = portableSine(110.0, 0.6, frames), right = portableSine(3300.0, 0.3, frames);
-    uint32_t state = 77;
-    for (size_t i = 0; i < frames; ++i) {
-        state = state * 1664525u + 1013904223u;
-        left[i] += 0.2f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
-        right[i] += 0.5f * left[i];
-    }
-    return {left, right};
-}
+Signals checksumProgram() { return test_signals::stereoProgram(); }
 
 std::vector<Setting> checksumScript() {
     return {
