@@ -1,6 +1,7 @@
 #include "saturator_plugin.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace vorlix_lv2 {
@@ -12,6 +13,13 @@ float parameterOfPort(uint32_t id, const float* port) {
     const float value = *port;
     if (id == vorlix_adapter::kBypass) return std::isnan(value) || value > 0.0f ? 0.0f : 1.0f;
     return vorlix_adapter::heldToRange(id, static_cast<double>(value));
+}
+
+SaturatorPlugin::PortReading SaturatorPlugin::readingOf(const float* port) noexcept {
+    if (port == nullptr) return kUnconnected;
+    uint32_t bits;
+    std::memcpy(&bits, port, sizeof bits);
+    return bits;
 }
 
 SaturatorPlugin* SaturatorPlugin::create(int channels, double sampleRate) noexcept {
@@ -48,6 +56,9 @@ void SaturatorPlugin::activate() noexcept {
 void SaturatorPlugin::run(uint32_t frames) noexcept {
     if (!active_) return;
     for (uint32_t id = 0; id < kParameterCount; ++id) {
+        const PortReading reading = readingOf(parameterPorts_[id]);
+        if (reading == lastReadings_[id]) continue;
+        lastReadings_[id] = reading;
         core_.set(id, static_cast<double>(parameterOfPort(id, parameterPorts_[id])));
     }
     if (frames > 0) core_.run(inputs_, outputs_, 0, frames);

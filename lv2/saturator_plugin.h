@@ -41,7 +41,18 @@ public:
     void run(uint32_t frames) noexcept;
 
 private:
-    explicit SaturatorPlugin(int channels) : core_(channels) {}
+    // A port's value as its bits, wider than a float so that an unconnected
+    // port has a reading of its own. A port whose reading is the one the
+    // last run took sets nothing: the value it gives depends on the reading
+    // alone, and a plain run then costs what it did with one port.
+    using PortReading = uint64_t;
+    static constexpr PortReading kUnconnected = PortReading{1} << 32;
+    static constexpr PortReading kNotRead = PortReading{1} << 33;
+    static PortReading readingOf(const float* port) noexcept;
+
+    explicit SaturatorPlugin(int channels) : core_(channels) {
+        for (PortReading& reading : lastReadings_) reading = kNotRead;
+    }
 
     vorlix_adapter::SaturatorCore core_;
     bool active_ = false;
@@ -49,6 +60,7 @@ private:
     float* outputs_[kMaxChannels] = {};
     const float* parameterPorts_[vorlix_adapter::kParameterCount] = {};
     float* latencyPort_ = nullptr;
+    PortReading lastReadings_[vorlix_adapter::kParameterCount];
 };
 
 }  // namespace vorlix_lv2

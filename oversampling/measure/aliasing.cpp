@@ -48,6 +48,50 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
+// The windowed power spectrum of the last kWindowLength samples of
+// `output`, with the bins of DC, the fundamental and each harmonic below
+// half the rate set aside (counted false), and the fundamental's power
+// summed over its lobe.
+struct Spectrum {
+    std::vector<double> power;
+    std::vector<bool> counted;
+    double fundamental = 0.0;
+    double windowPower = 0.0;  // the window's squares summed
+};
+
+Spectrum spectrumWithHarmonicsSetAside(const std::vector<float>& output, const SineCase& sine) {
+    const uint32_t n = kWindowLength;
+    const std::vector<double> window = blackmanHarris(n);
+    std::vector<std::complex<double>> transform(n);
+    const size_t first = output.size() - n;
+    for (uint32_t i = 0; i < n; ++i) transform[i] = output[first + i] * window[i];
+    fft(transform);
+    const int64_t bins = n / 2 + 1;
+    Spectrum s;
+    s.power.resize(static_cast<size_t>(bins));
+    for (int64_t k = 0; k < bins; ++k) s.power[static_cast<size_t>(k)] = std::norm(transform[static_cast<size_t>(k)]);
+
+    s.counted.assign(static_cast<size_t>(bins), true);
+    auto setAside = [&](double bin) {
+        const int64_t low = std::max<int64_t>(0, static_cast<int64_t>(std::floor(bin)) - kLobeBins);
+        const int64_t high = std::min<int64_t>(bins - 1, static_cast<int64_t>(std::ceil(bin)) + kLobeBins);
+        double sum = 0.0;
+        for (int64_t k = low; k <= high; ++k) {
+            sum += s.power[static_cast<size_t>(k)];
+            s.counted[static_cast<size_t>(k)] = false;
+        }
+        return sum;
+    };
+    const double binOfFundamental = sine.frequency / sine.sampleRate * n;
+    setAside(0.0);
+    s.fundamental = setAside(binOfFundamental);
+    for (int harmonic = 2; harmonic * sine.frequency < sine.sampleRate / 2.0; ++harmonic) {
+        setAside(harmonic * binOfFundamental);
+    }
+    for (double w : window) s.windowPower += w * w;
+    return s;
+}
+
 }  // namespace
 
 std::vector<float> sineSamples(const SineCase& sine) {
@@ -82,46 +126,33 @@ std::vector<float> shapedSine(const SineCase& sine, int factor, const Shaper& sh
 
 Aliasing aliasingOf(const std::vector<float>& output, const SineCase& sine, double bandTop) {
     const uint32_t n = kWindowLength;
-    const std::vector<double> window = blackmanHarris(n);
-    std::vector<std::complex<double>> spectrum(n);
-    const size_t first = output.size() - n;
-    for (uint32_t i = 0; i < n; ++i) spectrum[i] = output[first + i] * window[i];
-    fft(spectrum);
-    const int64_t bins = n / 2 + 1;
-    std::vector<double> power(static_cast<size_t>(bins));
-    for (int64_t k = 0; k < bins; ++k) power[static_cast<size_t>(k)] = std::norm(spectrum[static_cast<size_t>(k)]);
-
-    std::vector<bool> counted(static_cast<size_t>(bins), true);
-    auto setAside = [&](double bin) {
-        const int64_t low = std::max<int64_t>(0, static_cast<int64_t>(std::floor(bin)) - kLobeBins);
-        const int64_t high = std::min<int64_t>(bins - 1, static_cast<int64_t>(std::ceil(bin)) + kLobeBins);
-        double sum = 0.0;
-        for (int64_t k = low; k <= high; ++k) {
-            sum += power[static_cast<size_t>(k)];
-            counted[static_cast<size_t>(k)] = false;
-        }
-        return sum;
-    };
-    const double binOfFundamental = sine.frequency / sine.sampleRate * n;
-    setAside(0.0);
-    const double fundamental = setAside(binOfFundamental);
-    for (int harmonic = 2; harmonic * sine.frequency < sine.sampleRate / 2.0; ++harmonic) {
-        setAside(harmonic * binOfFundamental);
-    }
+    const Spectrum s = spectrumWithHarmonicsSetAside(output, sine);
+    const auto bins = static_cast<int64_t>(s.power.size());
     const int64_t lastBin = bandTop > 0.0 ? std::min<int64_t>(bins - 1, static_cast<int64_t>(bandTop / sine.sampleRate * n))
                                           : bins - 1;
     double rest = 0.0;
     for (int64_t k = 0; k <= lastBin; ++k) {
-        if (counted[static_cast<size_t>(k)]) rest += power[static_cast<size_t>(k)];
+        if (s.counted[static_cast<size_t>(k)]) rest += s.power[static_cast<size_t>(k)];
     }
     // A full-scale sine's fundamental through the same window, for the level.
-    double windowSum = 0.0;
-    for (double w : window) windowSum += w * w;
-    const double fullScale = windowSum * n / 2.0 * 0.5;  // |X|^2 summed over the lobe, amplitude 1
+    const double fullScale = s.windowPower * n / 2.0 * 0.5;  // |X|^2 summed over the lobe, amplitude 1
     Aliasing a;
-    a.ratioDb = 10.0 * std::log10(rest / fundamental);
-    a.fundamentalDb = 10.0 * std::log10(fundamental / fullScale);
+    a.ratioDb = 10.0 * std::log10(rest / s.fundamental);
+    a.fundamentalDb = 10.0 * std::log10(s.fundamental / fullScale);
     return a;
+}
+
+std::vector<SpectrumBin> spectrumOf(const std::vector<float>& output, const SineCase& sine) {
+    const Spectrum s = spectrumWithHarmonicsSetAside(output, sine);
+    const double peak = s.power[static_cast<size_t>(std::lround(sine.frequency / sine.sampleRate * kWindowLength))];
+    std::vector<SpectrumBin> bins(s.power.size());
+    for (size_t k = 0; k < bins.size(); ++k) {
+        // A bin of exactly nothing drawn at the window's floor, not at minus infinity.
+        const double power = std::max(s.power[k], peak * 1e-30);
+        bins[k] = {static_cast<double>(k) * sine.sampleRate / kWindowLength, 10.0 * std::log10(power / peak),
+                   static_cast<bool>(s.counted[k])};
+    }
+    return bins;
 }
 
 Component componentAt(const float* samples, uint32_t count, double frequency, double sampleRate) {

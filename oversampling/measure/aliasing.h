@@ -39,6 +39,17 @@ std::vector<float> shapedSine(const SineCase& sine, int factor, const Shaper& sh
 // sine.frequency; with `bandTop` (Hz), of what lies below it only.
 Aliasing aliasingOf(const std::vector<float>& output, const SineCase& sine, double bandTop = 0.0);
 
+// The spectrum aliasingOf measures, bin by bin up to half the rate: each
+// bin's power in dB against the fundamental's peak bin, and whether it is
+// counted as aliasing (false for the bins of DC, the fundamental and its
+// harmonics below half the rate). For pictures.
+struct SpectrumBin {
+    double frequency;  // Hz
+    double levelDb;
+    bool counted;
+};
+std::vector<SpectrumBin> spectrumOf(const std::vector<float>& output, const SineCase& sine);
+
 // The level (dB against 1) and phase (radians) of the component at
 // `frequency` of `samples`, by a least-squares fit of a sine and a cosine
 // over them: for filters' responses and delays.

@@ -122,5 +122,27 @@ TEST_P(EachPlugin, AnUnconnectedPortIsNeverTouchedAndNeverACrash) {
     }
 }
 
+// A port set and then disconnected counts as unconnected from the next run:
+// the default, though the value it last gave is still in its old buffer.
+TEST_P(EachPlugin, AThresholdDisconnectedBetweenRunsIsTheDefaultFromTheNextRun) {
+    const PluginShape shape = GetParam();
+    PluginInstance instance(shape.uri, 44100.0);
+    ASSERT_TRUE(instance.ok());
+    PluginRig rig(shape, 80);
+    rig.thresholds.assign(rig.thresholds.size(), 2.0f);
+    rig.connect(instance);
+    instance.activate();
+    instance.run(80);
+    EXPECT_EQ(rig.mismatch(2.0f, 80), "");
+
+    instance.connect(thresholdPort(shape), nullptr);
+    instance.run(80);
+    EXPECT_EQ(rig.mismatch(0.5f, 80), "") << "disconnected";
+
+    rig.connect(instance);
+    instance.run(80);
+    EXPECT_EQ(rig.mismatch(2.0f, 80), "") << "connected again";
+}
+
 }  // namespace
 }  // namespace lv2_test

@@ -1,6 +1,7 @@
 #include "lv2_host.h"
 
 #include <algorithm>
+#include <map>
 
 namespace plugin_hosts::lv2 {
 
@@ -40,8 +41,24 @@ std::vector<std::string> bundlePluginUris(const char* folder) {
     return uris;
 }
 
-PluginInstance::PluginInstance(const char* uri, double sampleRate) {
-    const LilvPlugin* plugin = bundlePlugin(uri);
+const LilvPlugin* otherBundlePlugin(const char* folder, const char* uri) {
+    static std::map<std::string, LilvWorld*> worlds;  // never freed: the plug-ins stay valid
+    LilvWorld*& world = worlds[folder];
+    if (world == nullptr) {
+        world = lilv_world_new();
+        LilvNode* bundle = lilv_new_file_uri(world, nullptr, folder);
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+    }
+    LilvNode* node = lilv_new_uri(world, uri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
+    lilv_node_free(node);
+    return plugin;
+}
+
+PluginInstance::PluginInstance(const char* uri, double sampleRate) : PluginInstance(bundlePlugin(uri), sampleRate) {}
+
+PluginInstance::PluginInstance(const LilvPlugin* plugin, double sampleRate) {
     if (plugin != nullptr) instance_ = lilv_plugin_instantiate(plugin, sampleRate, nullptr);
 }
 

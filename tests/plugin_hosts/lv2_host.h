@@ -27,11 +27,19 @@ std::vector<std::string> bundlePluginUris(const char* folder);
 // The lilv world holding both bundles.
 LilvWorld* bundleWorld();
 
+// The plug-in `uri` of the bundle in `folder` (ending in a slash), in a
+// lilv world of that bundle alone, made once per folder and kept: another
+// build's vorlix.lv2, whose plug-ins have this build's URIs. Null when the
+// bundle does not list it.
+const LilvPlugin* otherBundlePlugin(const char* folder, const char* uri);
+
 // One instance, freed with the object. ok() is false when the plug-in
 // refused to instantiate.
 class PluginInstance {
 public:
     PluginInstance(const char* uri, double sampleRate);
+    // Of a plug-in found otherwise (otherBundlePlugin); none for null.
+    PluginInstance(const LilvPlugin* plugin, double sampleRate);
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
