@@ -181,7 +181,8 @@ clap_process_status Plugin::process(float* const* inputs, float* const* outputs,
     process.in_events = (events != nullptr ? events : &noEvents_)->list();
     process.out_events = (reported != nullptr ? reported : &ignored_)->list();
     const clap_process_status status = plugin_->process(plugin_, &process);
-    if (!withAudio) return status;
+    // A refused block wrote nothing, its mask included: nothing to check.
+    if (!withAudio || status == CLAP_PROCESS_ERROR) return status;
     constantMask = out.constant_mask;
     // A channel claimed constant must hold one value throughout.
     for (uint32_t c = 0; c < channels_; ++c) {
