@@ -27,10 +27,9 @@ int integerBitsOf(int format) {
     }
 }
 
-// The sample at `bits` bits, rounded to nearest (ties to even) and clipped,
-// placed in the top bits of the word.
-int32_t toInteger(float sample, int bits) {
-    const double scale = std::ldexp(1.0, bits - 1);
+// The sample at `bits` bits (scale = 2^(bits - 1)), rounded to nearest
+// (ties to even) and clipped, placed in the top bits of the word.
+int32_t toInteger(float sample, double scale, int bits) {
     double step = std::isnan(sample) ? 0.0 : std::nearbyint(static_cast<double>(sample) * scale);
     if (step > scale - 1.0) step = scale - 1.0;
     if (step < -scale) step = -scale;
@@ -93,7 +92,8 @@ void AudioWriter::write(const float* samples, int64_t frames) {
     if (integerBits_ != 0) {
         const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
         integers_.resize(count);
-        for (size_t k = 0; k < count; ++k) integers_[k] = toInteger(samples[k], integerBits_);
+        const double scale = std::ldexp(1.0, integerBits_ - 1);
+        for (size_t k = 0; k < count; ++k) integers_[k] = toInteger(samples[k], scale, integerBits_);
         errno = 0;
         put = sf_writef_int(file_, integers_.data(), frames);
     } else {
