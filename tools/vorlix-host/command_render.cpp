@@ -119,15 +119,14 @@ int runRender(const Options& options) {
                 in[static_cast<size_t>(k)] = fromFile ? frames[static_cast<size_t>(k) * channels + c] : 0.0f;
             timed(busy, [&] { instances[c]->run(in.data(), out.data(), count, threshold[0]); });
             instances[c]->countOutput(out.data(), count, threshold[0]);
-            for (int32_t k = 0; k < count; ++k) {
-                frames[static_cast<size_t>(k) * channels + c] = out[static_cast<size_t>(k)];
-                if (fromFile) levelsIn.add(in[static_cast<size_t>(k)]);
-            }
+            for (int32_t k = 0; k < count; ++k) frames[static_cast<size_t>(k) * channels + c] = out[static_cast<size_t>(k)];
+            if (fromFile) levelsIn.add(in.data(), static_cast<size_t>(count));
         }
         const auto dropped = static_cast<int32_t>(std::min<int64_t>(toDrop, count));
         toDrop -= dropped;
         for (size_t c = 0; c < channels; ++c)
-            for (int32_t k = dropped; k < count; ++k) levelsOut.add(frames[static_cast<size_t>(k) * channels + c]);
+            levelsOut.add(frames.data() + static_cast<size_t>(dropped) * channels + c,
+                          static_cast<size_t>(count - dropped), channels);
         output.write(frames.data() + static_cast<size_t>(dropped) * channels, count - dropped);
     };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,14 +19,24 @@ struct Levels {
     int64_t count = 0;
     int64_t nans = 0;
 
-    void add(float sample) {
-        ++count;
-        if (std::isnan(sample)) {
-            ++nans;
-            return;
+    // `frames` samples `stride` apart, in order; the running values stay in
+    // registers meanwhile (a render spends most of its time here otherwise).
+    void add(const float* samples, size_t frames, size_t stride = 1) {
+        double runningPeak = peak, runningSum = sumOfSquares;
+        int64_t runningNans = nans;
+        for (size_t k = 0; k < frames; ++k) {
+            const float sample = samples[k * stride];
+            if (std::isnan(sample)) {
+                ++runningNans;
+                continue;
+            }
+            runningPeak = std::max(runningPeak, static_cast<double>(std::fabs(sample)));
+            runningSum += static_cast<double>(sample) * sample;
         }
-        peak = std::max(peak, static_cast<double>(std::fabs(sample)));
-        sumOfSquares += static_cast<double>(sample) * sample;
+        peak = runningPeak;
+        sumOfSquares = runningSum;
+        nans = runningNans;
+        count += static_cast<int64_t>(frames);
     }
     double rms() const { return count > 0 ? std::sqrt(sumOfSquares / static_cast<double>(count)) : 0.0; }
 
